@@ -1,0 +1,39 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+
+// Standard output as a text stream of lines: the handle is taken at the first write, lines end
+// in CR LF, and a character device gets each line at once while a file or pipe gets the 128-byte
+// buffer when it fills and at the end. A write that fails throws OutputError.
+class ConsoleTextStream {
+public:
+    using HandleSource = HANDLE (*)();
+
+    explicit ConsoleTextStream(HandleSource source);
+    ConsoleTextStream(const ConsoleTextStream&) = delete;
+    ConsoleTextStream& operator=(const ConsoleTextStream&) = delete;
+
+    void WriteLine(const std::string& text);
+    void Flush();
+    // Writes what it can without throwing, for the unhandled-fault path.
+    void FlushQuietly() noexcept;
+
+    static constexpr std::size_t BufferSize = 128;
+
+private:
+    void Open();
+    void Put(const char* bytes, std::size_t count);
+    bool WriteBuffer() noexcept;
+
+    HandleSource source_;
+    bool opened_ = false;
+    HANDLE handle_ = nullptr;
+    bool characterDevice_ = false;
+    char buffer_[BufferSize];
+    std::size_t used_ = 0;
+};
+
+ConsoleTextStream& StandardOutput();

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// One line on standard error, in the OEM code page as a console shows it. Never fails: there is
+// nowhere left to report a failure to.
+void WriteErrorLine(const std::string& text);
+void WriteErrorLine(const char* text, std::size_t length) noexcept;
+
+// The system's text for an error or status code without its trailing line end, or empty.
+std::string SystemMessage(DWORD code);

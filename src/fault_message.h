@@ -1,0 +1,28 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+// The parts of an exception record that a message needs. Information words the record does
+// not carry read as 0.
+struct FaultRecord {
+    DWORD code = 0;
+    std::uintptr_t address = 0;
+    std::uintptr_t information[2] = {0, 0};
+};
+
+FaultRecord FaultRecordFrom(const EXCEPTION_RECORD& record);
+
+// The message of a processor or operating-system exception. moduleFileName is the full name of
+// the module holding the faulting instruction, empty when it lies in no module.
+std::string FaultMessage(const FaultRecord& record, const std::string& moduleFileName);
+
+// The file name of the module whose image holds the address, or empty.
+std::string ModuleFileNameAt(std::uintptr_t address);
+
+// The part after the last backslash or colon.
+std::string FileNameWithoutDirectory(const std::string& path);
+
+extern const char* const UnknownCppExceptionMessage;
