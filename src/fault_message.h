@@ -19,10 +19,11 @@ FaultRecord FaultRecordFrom(const EXCEPTION_RECORD& record);
 // the module holding the faulting instruction, empty when it lies in no module.
 std::string FaultMessage(const FaultRecord& record, const std::string& moduleFileName);
 
-// The file name of the module whose image holds the address, or empty.
-std::string ModuleFileNameAt(std::uintptr_t address);
+// Writes the file name of the module whose image holds the address into name, empty when the
+// address lies in no module. Allocates nothing.
+void ModuleFileNameAt(std::uintptr_t address, char* name, DWORD capacity) noexcept;
 
-// The part after the last backslash or colon.
-std::string FileNameWithoutDirectory(const std::string& path);
+// The part of path after its last backslash or colon.
+const char* FileNameWithoutDirectory(const char* path) noexcept;
 
 extern const char* const UnknownCppExceptionMessage;

@@ -1,0 +1,149 @@
+#include "server_registration.h"
+
+#include "console_stream.h"
+#include "error_stream.h"
+#include "fault_message.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+
+RegistrationOutcome RegisterServerDll(const std::string& path) {
+    return CallRegistrationEntry(path, "DllRegisterServerForUser", "DllRegisterServer");
+}
+
+RegistrationOutcome UnregisterServerDll(const std::string& path) {
+    return CallRegistrationEntry(path, "DllUnregisterServerForUser", "DllUnregisterServer");
+}
+
+namespace {
+
+std::string StatusText(HRESULT status) {
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(status));
+    std::string text = SystemMessage(static_cast<DWORD>(status));
+    if (text.empty() && HRESULT_FACILITY(status) == FACILITY_WIN32) {
+        text = SystemMessage(HRESULT_CODE(status));
+    }
+    return text.empty() ? std::string(number) : number + (": " + text);
+}
+
+std::string LoadErrorText(DWORD error) {
+    std::string text = SystemMessage(error);
+    std::string number = "error " + std::to_string(error);
+    return text.empty() ? number : text + " (" + number + ")";
+}
+
+}  // namespace
+
+RegistrationOutcome CallRegistrationEntry(const std::string& path, const char* firstName,
+                                          const char* fallbackName) {
+    // Never freed: the server stays loaded until the process ends, as servers expect.
+    HMODULE server = LoadLibraryA(path.c_str());
+    if (reinterpret_cast<std::uintptr_t>(server) <= 32) {
+        DWORD error = GetLastError();
+        WriteErrorLine("comenrol: cannot load '" + path + "': " + LoadErrorText(error));
+        return RegistrationOutcome::LoadFailed;
+    }
+    const char* name = firstName;
+    FARPROC entry = GetProcAddress(server, firstName);
+    if (entry == nullptr) {
+        name = fallbackName;
+        entry = GetProcAddress(server, fallbackName);
+    }
+    if (entry == nullptr) {
+        WriteErrorLine("comenrol: '" + path + "' exports neither " + firstName + " nor " +
+                       fallbackName);
+        return RegistrationOutcome::EntryPointMissing;
+    }
+    GuardedCallResult result = CallUnderFaultGuard(
+        reinterpret_cast<RegistrationEntryPoint>(reinterpret_cast<void*>(entry)));
+    if (result.faulted) {
+        StandardOutput().WriteLine(result.message);
+        return RegistrationOutcome::EntryPointFaulted;
+    }
+    if (result.status < 0) {
+        WriteErrorLine("comenrol: " + std::string(name) + " of '" + path +
+                       "' failed with status " + StatusText(result.status));
+        return RegistrationOutcome::EntryPointFailed;
+    }
+    return RegistrationOutcome::Succeeded;
+}
+
+namespace {
+
+// A frame-based structured exception registration. It must live on the stack, above the
+// frames of the code it guards, and the handler finds the rest of the frame through it.
+struct GuardFrame {
+    EXCEPTION_REGISTRATION_RECORD registration;
+    void* resume[5];
+    FaultRecord fault;
+};
+
+// The head of the thread's handler chain, at offset 0 of the thread information block.
+EXCEPTION_REGISTRATION_RECORD* HandlerChainHead() {
+    EXCEPTION_REGISTRATION_RECORD* head;
+    asm volatile("movl %%fs:0, %0" : "=r"(head));
+    return head;
+}
+
+void SetHandlerChainHead(EXCEPTION_REGISTRATION_RECORD* head) {
+    asm volatile("movl %0, %%fs:0" : : "r"(head) : "memory");
+}
+
+EXCEPTION_DISPOSITION NTAPI CatchEveryException(EXCEPTION_RECORD* record, void* establisherFrame,
+                                                CONTEXT*, void*) {
+    if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) {
+        return ExceptionContinueSearch;
+    }
+    static_cast<GuardFrame*>(establisherFrame)->fault = FaultRecordFrom(*record);
+    // Gives the server's own termination handlers on the frames below the guard their turn.
+    RtlUnwind(establisherFrame, nullptr, record, nullptr);
+    // RtlUnwind need not keep the callee-saved registers, so the frame is found afresh: once
+    // unwound, it heads the thread's handler chain.
+    GuardFrame* guard = reinterpret_cast<GuardFrame*>(HandlerChainHead());
+    __builtin_longjmp(guard->resume, 1);
+}
+
+// A server built on this runtime may let a C++ exception escape; it never reaches the
+// structured handler, since this runtime unwinds C++ exceptions by itself.
+__attribute__((noinline)) HRESULT CallCatchingCppExceptions(RegistrationEntryPoint entryPoint,
+                                                            std::string& message, bool& threw) {
+    try {
+        HRESULT status = entryPoint();
+        // The x87 unit raises a pending fault only at its next instruction; take it while the
+        // guard still stands, so it is charged to the server.
+        asm volatile("fwait");
+        return status;
+    } catch (const std::exception& exception) {
+        message = exception.what();
+    } catch (...) {
+        message = UnknownCppExceptionMessage;
+    }
+    threw = true;
+    return E_UNEXPECTED;
+}
+
+}  // namespace
+
+GuardedCallResult CallUnderFaultGuard(RegistrationEntryPoint entryPoint) {
+    GuardFrame frame;
+    frame.registration.Next = HandlerChainHead();
+    frame.registration.Handler = CatchEveryException;
+    if (__builtin_setjmp(frame.resume) == 0) {
+        SetHandlerChainHead(&frame.registration);
+        std::string message;
+        bool threw = false;
+        HRESULT status = CallCatchingCppExceptions(entryPoint, message, threw);
+        SetHandlerChainHead(frame.registration.Next);
+        return GuardedCallResult{threw, threw ? 0 : status, message};
+    }
+    SetHandlerChainHead(frame.registration.Next);
+    // A caught x87 fault leaves its flags set; the tool's own code must not trip over them.
+    asm volatile("fnclex");
+    char module[MAX_PATH];
+    ModuleFileNameAt(frame.fault.address, module, sizeof module);
+    return GuardedCallResult{true, 0, FaultMessage(frame.fault, module)};
+}

@@ -1,0 +1,68 @@
+#include "unhandled_fault.h"
+
+#include "console_stream.h"
+#include "error_stream.h"
+#include "fault_message.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+ToolFault::ToolFault(const char* kind, const std::string& message, const void* address)
+    : std::runtime_error(message), kind_(kind), address_(address) {}
+
+std::size_t FormatUnhandledFaultReport(char* buffer, std::size_t capacity, const char* kind,
+                                       std::uintptr_t address, const char* moduleFileName,
+                                       const char* message) noexcept {
+    const char* module = FileNameWithoutDirectory(moduleFileName);
+    unsigned printedAddress = static_cast<unsigned>(address);
+    int length =
+        *module != '\0'
+            ? std::snprintf(buffer, capacity,
+                            "comenrol: unhandled fault: %s at address %08X in module '%s': %s",
+                            kind, printedAddress, module, message)
+            : std::snprintf(buffer, capacity, "comenrol: unhandled fault: %s at address %08X: %s",
+                            kind, printedAddress, message);
+    if (length < 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(length) < capacity ? static_cast<std::size_t>(length)
+                                                       : capacity - 1;
+}
+
+namespace {
+
+LONG WINAPI ReportStructuredException(EXCEPTION_POINTERS* exception) {
+    const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+    char message[64 + MAX_PATH];
+    try {
+        FaultRecord fault = FaultRecordFrom(record);
+        char module[MAX_PATH];
+        ModuleFileNameAt(fault.address, module, sizeof module);
+        std::snprintf(message, sizeof message, "%s", FaultMessage(fault, module).c_str());
+    } catch (...) {
+        std::snprintf(message, sizeof message, "External exception %lX", record.ExceptionCode);
+    }
+    ReportUnhandledFault("structured exception", record.ExceptionAddress, message);
+}
+
+void ThrowOutOfMemory() { throw OutOfMemory(__builtin_return_address(0)); }
+
+}  // namespace
+
+void ReportUnhandledFault(const char* kind, const void* address, const char* message) noexcept {
+    StandardOutput().FlushQuietly();
+    char module[MAX_PATH];
+    ModuleFileNameAt(reinterpret_cast<std::uintptr_t>(address), module, sizeof module);
+    char report[1024];
+    std::size_t length = FormatUnhandledFaultReport(report, sizeof report, kind,
+                                                    reinterpret_cast<std::uintptr_t>(address),
+                                                    module, message);
+    WriteErrorLine(report, length);
+    ExitProcess(1);
+}
+
+void InstallUnhandledFaultHandlers() {
+    SetUnhandledExceptionFilter(ReportStructuredException);
+    std::set_new_handler(ThrowOutOfMemory);
+}

@@ -1,0 +1,122 @@
+#include "fault_message.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+EXCEPTION_RECORD RecordOf(DWORD code, std::uintptr_t address, DWORD wordCount,
+                          std::uintptr_t first = 0, std::uintptr_t second = 0) {
+    EXCEPTION_RECORD record{};
+    record.ExceptionCode = code;
+    record.ExceptionAddress = reinterpret_cast<void*>(address);
+    record.NumberParameters = wordCount;
+    record.ExceptionInformation[0] = first;
+    record.ExceptionInformation[1] = second;
+    return record;
+}
+
+struct MessageCase {
+    DWORD code;
+    const char* message;
+};
+
+class FixedFaultMessage : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(FixedFaultMessage, NamesTheException) {
+    FaultRecord fault = FaultRecordFrom(RecordOf(GetParam().code, 0x00401000, 0));
+    EXPECT_EQ(FaultMessage(fault, "C:\\Servers\\viewer.dll"), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCode, FixedFaultMessage,
+    testing::Values(MessageCase{0xC0000094, "Division by zero"},
+                    MessageCase{0xC0000095, "Integer overflow"},
+                    MessageCase{0xC000008C, "Range check error"},
+                    MessageCase{0xC000008F, "Invalid floating point operation"},
+                    MessageCase{0xC0000090, "Invalid floating point operation"},
+                    MessageCase{0xC0000092, "Invalid floating point operation"},
+                    MessageCase{0xC000008E, "Floating point division by zero"},
+                    MessageCase{0xC0000091, "Floating point overflow"},
+                    MessageCase{0xC000008D, "Floating point underflow"},
+                    MessageCase{0xC0000093, "Floating point underflow"},
+                    MessageCase{0xC0000096, "Privileged instruction"},
+                    MessageCase{0xC00000FD, "Stack overflow"},
+                    MessageCase{0xC000013A, "Control-C hit"},
+                    MessageCase{0xE0001234, "External exception E0001234"},
+                    MessageCase{0xE06D7363, "External exception E06D7363"},
+                    MessageCase{0xC0000006, "External exception C0000006"},
+                    MessageCase{0x0000ABCD, "External exception ABCD"},
+                    MessageCase{0x00000001, "External exception 1"},
+                    MessageCase{0x00000000, "External exception 0"}));
+
+struct AccessViolationCase {
+    const char* name;
+    EXCEPTION_RECORD record;
+    const char* moduleFileName;
+    const char* message;
+};
+
+class AccessViolationMessage : public testing::TestWithParam<AccessViolationCase> {};
+
+TEST_P(AccessViolationMessage, SaysWhereAndWhat) {
+    EXPECT_EQ(FaultMessage(FaultRecordFrom(GetParam().record), GetParam().moduleFileName),
+              GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AccessViolationMessage,
+    testing::Values(
+        AccessViolationCase{"ReadInModule", RecordOf(0xC0000005, 0x1000ABCD, 2, 0, 0),
+                            "C:\\Servers\\viewer.dll",
+                            "Access violation at address 1000ABCD in module 'viewer.dll'. "
+                            "Read of address 00000000"},
+        AccessViolationCase{"WriteInModule", RecordOf(0xC0000005, 0x6a01f00e, 2, 1, 0xdeadbeef),
+                            "Z:\\work\\fixtures\\fault server.dll",
+                            "Access violation at address 6A01F00E in module 'fault server.dll'. "
+                            "Write of address DEADBEEF"},
+        AccessViolationCase{"ExecuteInNoModule", RecordOf(0xC0000005, 0, 2, 8, 0), "",
+                            "Access violation at address 00000000. Execute of address 00000000"},
+        AccessViolationCase{"ReadInNoModule", RecordOf(0xC0000005, 0x00350010, 2, 0, 0x10),
+                            "",
+                            "Access violation at address 00350010. Read of address 00000010"},
+        AccessViolationCase{"OtherAccessWordIsAWrite", RecordOf(0xC0000005, 0x00350010, 2, 2, 4),
+                            "",
+                            "Access violation at address 00350010. Write of address 00000004"},
+        AccessViolationCase{"ModuleNameAfterADriveColon", RecordOf(0xC0000005, 0x10001000, 2, 0, 0),
+                            "D:viewer.dll",
+                            "Access violation at address 10001000 in module 'viewer.dll'. "
+                            "Read of address 00000000"},
+        AccessViolationCase{"ModuleNameWithoutDirectory", RecordOf(0xC0000005, 0x10001000, 2, 1, 8),
+                            "viewer.dll",
+                            "Access violation at address 10001000 in module 'viewer.dll'. "
+                            "Write of address 00000008"},
+        AccessViolationCase{"NoInformationWordsReadAsZero",
+                            RecordOf(0xC0000005, 0x10001000, 0, 1, 0x1234), "",
+                            "Access violation at address 10001000. Read of address 00000000"},
+        AccessViolationCase{"OneInformationWordLeavesTheAddressZero",
+                            RecordOf(0xC0000005, 0x10001000, 1, 1, 0x1234), "",
+                            "Access violation at address 10001000. Write of address 00000000"}),
+    [](const testing::TestParamInfo<AccessViolationCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST(ModuleFileName, NamesTheModuleHoldingAnAddressAndNothingOutsideModules) {
+    char name[MAX_PATH];
+    char executable[MAX_PATH];
+    GetModuleFileNameA(nullptr, executable, sizeof executable);
+    ModuleFileNameAt(reinterpret_cast<std::uintptr_t>(&RecordOf), name, sizeof name);
+    EXPECT_STREQ(name, executable);
+
+    void* heap = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(heap, nullptr);
+    ModuleFileNameAt(reinterpret_cast<std::uintptr_t>(heap), name, sizeof name);
+    EXPECT_STREQ(name, "");
+    VirtualFree(heap, 0, MEM_RELEASE);
+
+    ModuleFileNameAt(0, name, sizeof name);
+    EXPECT_STREQ(name, "");
+}
+
+}  // namespace

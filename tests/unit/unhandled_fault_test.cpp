@@ -1,0 +1,37 @@
+#include "unhandled_fault.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string Report(std::size_t capacity, const char* kind, std::uintptr_t address,
+                   const char* module, const char* message) {
+    std::string buffer(capacity, '#');
+    std::size_t length =
+        FormatUnhandledFaultReport(&buffer[0], capacity, kind, address, module, message);
+    EXPECT_LT(length, capacity);
+    EXPECT_EQ(buffer[length], '\0');
+    return buffer.substr(0, length);
+}
+
+TEST(UnhandledFaultReport, NamesKindAddressModuleAndMessage) {
+    EXPECT_EQ(Report(512, "output error", 0x0040152A, "Z:\\build\\bin\\comenrol.exe",
+                     "Standard output cannot be written: Invalid handle."),
+              "comenrol: unhandled fault: output error at address 0040152A in module "
+              "'comenrol.exe': Standard output cannot be written: Invalid handle.");
+}
+
+TEST(UnhandledFaultReport, LeavesOutTheModuleWhenThereIsNone) {
+    EXPECT_EQ(Report(512, "structured exception", 0x00ab0000, "",
+                     "Access violation at address 00AB0000. Read of address 00000000"),
+              "comenrol: unhandled fault: structured exception at address 00AB0000: "
+              "Access violation at address 00AB0000. Read of address 00000000");
+}
+
+TEST(UnhandledFaultReport, IsCutToTheBuffer) {
+    EXPECT_EQ(Report(27, "out of memory", 0, "", "Out of memory"), "comenrol: unhandled fault:");
+}
+
+}  // namespace
