@@ -3,6 +3,7 @@
 #include "console_stream.h"
 #include "error_stream.h"
 #include "fault_message.h"
+#include "startup.h"
 
 #include <windows.h>
 
@@ -141,8 +142,9 @@ GuardedCallResult CallUnderFaultGuard(RegistrationEntryPoint entryPoint) {
         return GuardedCallResult{threw, threw ? 0 : status, message};
     }
     SetHandlerChainHead(frame.registration.Next);
-    // A caught x87 fault leaves its flags set; the tool's own code must not trip over them.
-    asm volatile("fnclex");
+    // A caught x87 fault leaves its flags set and its operands behind; the tool's own code
+    // must not trip over them.
+    ResetFloatingPointUnit();
     char module[MAX_PATH];
     ModuleFileNameAt(frame.fault.address, module, sizeof module);
     return GuardedCallResult{true, 0, FaultMessage(frame.fault, module)};

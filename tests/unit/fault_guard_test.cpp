@@ -1,0 +1,148 @@
+#include "server_registration.h"
+#include "startup.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+EXCEPTION_REGISTRATION_RECORD* HandlerChainHead() {
+    EXCEPTION_REGISTRATION_RECORD* head;
+    asm volatile("movl %%fs:0, %0" : "=r"(head));
+    return head;
+}
+
+HRESULT __stdcall ReturnsSFalse() { return S_FALSE; }
+HRESULT __stdcall ReturnsFailure() { return E_FAIL; }
+HRESULT __stdcall ReadsAddressZero() { return *static_cast<volatile HRESULT*>(nullptr); }
+HRESULT __stdcall RaisesOwnCode() {
+    ULONG_PTR words[1] = {7};
+    RaiseException(0xE0C0FFEE, 0, 1, words);
+    return S_OK;
+}
+HRESULT __stdcall ThrowsStandardException() { throw std::runtime_error("server gave up"); }
+HRESULT __stdcall ThrowsInteger() { throw 42; }
+HRESULT __stdcall DividesByZero() {
+    volatile int zero = 0;
+    return 100 / zero;
+}
+
+struct GuardCase {
+    const char* name;
+    RegistrationEntryPoint entryPoint;
+    bool faulted;
+    HRESULT status;
+    const char* message;
+};
+
+class FaultGuard : public testing::TestWithParam<GuardCase> {};
+
+TEST_P(FaultGuard, GivesTheStatusOrTheFaultAndRestoresTheHandlerChain) {
+    EXCEPTION_REGISTRATION_RECORD* chainBefore = HandlerChainHead();
+    GuardedCallResult result = CallUnderFaultGuard(GetParam().entryPoint);
+    EXPECT_EQ(HandlerChainHead(), chainBefore);
+    EXPECT_EQ(result.faulted, GetParam().faulted);
+    if (GetParam().faulted) {
+        EXPECT_EQ(result.message, GetParam().message);
+    } else {
+        EXPECT_EQ(result.status, GetParam().status);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, FaultGuard,
+    testing::Values(
+        GuardCase{"ReturnedStatusComesBack", ReturnsSFalse, false, S_FALSE, ""},
+        GuardCase{"FailureStatusComesBack", ReturnsFailure, false, E_FAIL, ""},
+        GuardCase{"RaisedCodeIsAnExternalException", RaisesOwnCode, true, 0,
+                  "External exception E0C0FFEE"},
+        GuardCase{"IntegerDivisionByZero", DividesByZero, true, 0, "Division by zero"},
+        GuardCase{"StandardExceptionKeepsItsText", ThrowsStandardException, true, 0,
+                  "server gave up"},
+        GuardCase{"OtherCppException", ThrowsInteger, true, 0, "Unknown C++ exception"}),
+    [](const testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
+
+TEST(FaultGuardOnAccessViolation, NamesTheModuleOfTheFaultingInstruction) {
+    GuardedCallResult result = CallUnderFaultGuard(ReadsAddressZero);
+    ASSERT_TRUE(result.faulted);
+    char executable[MAX_PATH];
+    GetModuleFileNameA(nullptr, executable, sizeof executable);
+    std::string name = executable;
+    name = name.substr(name.find_last_of("\\:") + 1);
+    EXPECT_EQ(result.message.substr(0, 27), "Access violation at address");
+    EXPECT_NE(result.message.find(" in module '" + name + "'. Read of address 00000000"),
+              std::string::npos)
+        << result.message;
+}
+
+// A server with a frame-based handler of its own, as a __try/__finally would leave it.
+std::vector<DWORD> flagsSeenByServerHandler;
+
+EXCEPTION_DISPOSITION NTAPI RecordServerHandlerCall(EXCEPTION_RECORD* record, void*, CONTEXT*,
+                                                    void*) {
+    flagsSeenByServerHandler.push_back(record->ExceptionFlags);
+    return ExceptionContinueSearch;
+}
+
+HRESULT __stdcall FaultsInsideItsOwnHandlerFrame() {
+    EXCEPTION_REGISTRATION_RECORD own;
+    own.Next = HandlerChainHead();
+    own.Handler = RecordServerHandlerCall;
+    asm volatile("movl %0, %%fs:0" : : "r"(&own) : "memory");
+    RaiseException(0xE0000001, 0, 0, nullptr);
+    asm volatile("movl %0, %%fs:0" : : "r"(own.Next) : "memory");
+    return S_OK;
+}
+
+TEST(FaultGuardOnServerFrames, UnwindsThemSoTheirCleanupRuns) {
+    flagsSeenByServerHandler.clear();
+    EXCEPTION_REGISTRATION_RECORD* chainBefore = HandlerChainHead();
+    GuardedCallResult result = CallUnderFaultGuard(FaultsInsideItsOwnHandlerFrame);
+    EXPECT_EQ(HandlerChainHead(), chainBefore);
+    EXPECT_TRUE(result.faulted);
+    EXPECT_EQ(result.message, "External exception E0000001");
+    ASSERT_EQ(flagsSeenByServerHandler.size(), 2u);
+    EXPECT_EQ(flagsSeenByServerHandler[0] & EXCEPTION_UNWINDING, 0u);
+    EXPECT_NE(flagsSeenByServerHandler[1] & EXCEPTION_UNWINDING, 0u);
+}
+
+HRESULT __stdcall DividesX87ByZero() {
+    volatile double zero = 0.0;
+    volatile double one = 1.0;
+    volatile double quotient;
+    asm volatile("fldl %1\n\tfdivl %2\n\tfstpl %0" : "=m"(quotient) : "m"(one), "m"(zero));
+    return S_OK;
+}
+
+// The fault of an x87 division is only raised by the next waiting x87 instruction; here there
+// is none in the server, so the guard itself must take it.
+HRESULT __stdcall LeavesAnX87FaultPending() {
+    volatile double zero = 0.0;
+    volatile double one = 1.0;
+    asm volatile("fldl %0\n\tfdivl %1" : : "m"(one), "m"(zero));
+    return S_OK;
+}
+
+TEST(FaultGuardAfterStartUp, CatchesX87FaultsAndResetsTheUnit) {
+    PrepareProcess();
+    unsigned short controlWord = 0;
+    asm volatile("fnstcw %0" : "=m"(controlWord));
+    // Bit 6 is reserved; the processor may read it back as set.
+    EXPECT_EQ(controlWord & ~0x40, X87ControlWord);
+
+    for (RegistrationEntryPoint entryPoint : {DividesX87ByZero, LeavesAnX87FaultPending}) {
+        GuardedCallResult result = CallUnderFaultGuard(entryPoint);
+        EXPECT_TRUE(result.faulted);
+        EXPECT_EQ(result.message, "Floating point division by zero");
+        unsigned short statusWord = 0xFFFF;
+        asm volatile("fnstsw %0" : "=m"(statusWord));
+        EXPECT_EQ(statusWord & 0x383F, 0) << "exception flags or operands left behind";
+    }
+}
+
+}  // namespace
