@@ -1,6 +1,7 @@
 #include "error_stream.h"
 
 #include <algorithm>
+#include <cstring>
 
 void WriteErrorLine(const char* text, std::size_t length) noexcept {
     HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
@@ -9,8 +10,11 @@ void WriteErrorLine(const char* text, std::size_t length) noexcept {
     }
     char line[1024];
     std::size_t kept = std::min(length, sizeof line - 2);
-    // A console shows the OEM code page; the tool's own text is in the ANSI one.
-    CharToOemBuffA(text, line, static_cast<DWORD>(kept));
+    // A console shows the OEM code page; the tool's own text is in the ANSI one. The
+    // conversion needs memory, which may be what ran out, so the ANSI bytes are the fallback.
+    if (!CharToOemBuffA(text, line, static_cast<DWORD>(kept))) {
+        std::memcpy(line, text, kept);
+    }
     line[kept] = '\r';
     line[kept + 1] = '\n';
     DWORD written = 0;
