@@ -10,11 +10,11 @@ void WriteErrorLine(const char* text, std::size_t length) noexcept {
     }
     char line[1024];
     std::size_t kept = std::min(length, sizeof line - 2);
-    // A console shows the OEM code page; the tool's own text is in the ANSI one. The
-    // conversion needs memory, which may be what ran out, so the ANSI bytes are the fallback.
-    if (!CharToOemBuffA(text, line, static_cast<DWORD>(kept))) {
-        std::memcpy(line, text, kept);
-    }
+    // A console shows the OEM code page; the tool's own text is in the ANSI one. Converted in
+    // place, since the conversion needs memory, which may be what ran out: then the ANSI bytes
+    // stay.
+    std::memcpy(line, text, kept);
+    CharToOemBuffA(line, line, static_cast<DWORD>(kept));
     line[kept] = '\r';
     line[kept + 1] = '\n';
     DWORD written = 0;

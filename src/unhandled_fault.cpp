@@ -66,3 +66,15 @@ void InstallUnhandledFaultHandlers() {
     SetUnhandledExceptionFilter(ReportStructuredException);
     std::set_new_handler(ThrowOutOfMemory);
 }
+
+int RunReportingUnhandledFaults(int (*body)()) {
+    try {
+        return body();
+    } catch (const ToolFault& fault) {
+        ReportUnhandledFault(fault.Kind(), fault.Address(), fault.what());
+    } catch (const OutOfMemory& fault) {
+        ReportUnhandledFault("out of memory", fault.Address(), fault.what());
+    } catch (const std::exception& fault) {
+        ReportUnhandledFault("C++ exception", nullptr, fault.what());
+    }
+}

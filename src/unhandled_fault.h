@@ -43,3 +43,6 @@ std::size_t FormatUnhandledFaultReport(char* buffer, std::size_t capacity, const
 
 // Routes structured exceptions that no handler takes, and memory exhaustion, to the report.
 void InstallUnhandledFaultHandlers();
+
+// Runs the program's body and gives its exit status; a C++ fault escaping it goes to the report.
+int RunReportingUnhandledFaults(int (*body)());

@@ -1,0 +1,75 @@
+#include "programs_under_test.h"
+
+#include <windows.h>
+
+namespace {
+
+std::wstring ThisProgramDirectory()
+{
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, name.data(),
+                                                static_cast<DWORD>(name.size()));
+        if (length < name.size()) {
+            name.resize(length);
+            break;
+        }
+        name.resize(name.size() * 2);
+    }
+    return name.substr(0, name.find_last_of(L'\\'));
+}
+
+std::string Quoted(const std::wstring& path) { return '"' + Narrow(path) + '"'; }
+
+}  // namespace
+
+std::wstring BuildOutputPath(const wchar_t* fileName)
+{
+    return ThisProgramDirectory() + L'\\' + fileName;
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    const int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr,
+                                           nullptr);
+    std::string narrow(length > 0 ? length : 1, '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, narrow.data(), length, nullptr, nullptr);
+    narrow.resize(narrow.size() - 1);
+    return narrow;
+}
+
+ChildResult RunComenrol(const char* option, const std::wstring& dllPath)
+{
+    ChildLaunch launch;
+    launch.commandLine = Quoted(BuildOutputPath(L"comenrol.exe")) + ' ' + option + ' ' +
+                         Quoted(dllPath);
+    return RunChild(launch);
+}
+
+ChildResult RunSampleClient(const std::string& argument)
+{
+    ChildLaunch launch;
+    launch.commandLine = Quoted(BuildOutputPath(L"comenrol_sample_client.exe")) + ' ' + argument;
+    return RunChild(launch);
+}
+
+std::string Printed(const ChildResult& result)
+{
+    return result.standardOutput + result.standardError;
+}
+
+testing::AssertionResult Succeeded(const ChildResult& result)
+{
+    if (!result.started) {
+        return testing::AssertionFailure() << "could not start: " << result.failure;
+    }
+    if (result.timedOut) {
+        return testing::AssertionFailure() << "did not finish in time; printed:\n"
+                                           << Printed(result);
+    }
+    if (result.exitStatus != 0) {
+        return testing::AssertionFailure() << "exit status " << result.exitStatus
+                                           << "; printed:\n" << Printed(result);
+    }
+    return testing::AssertionSuccess();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// The tool and the samples are built beside this test program.
+std::wstring BuildOutputPath(const wchar_t* fileName);
+
+std::string Narrow(const std::wstring& text);
+
+// comenrol OPTION "DLL", OPTION being /r or /u.
+ChildResult RunComenrol(const char* option, const std::wstring& dllPath);
+
+ChildResult RunSampleClient(const std::string& argument);
+
+// Standard output, then standard error.
+std::string Printed(const ChildResult& result);
+
+// Started, finished in time and exited with status 0; says what it printed when not.
+testing::AssertionResult Succeeded(const ChildResult& result);

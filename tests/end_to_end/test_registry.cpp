@@ -1,0 +1,78 @@
+#include "test_registry.h"
+
+#include <vector>
+
+namespace {
+
+class OpenKey {
+public:
+    OpenKey() = default;
+    OpenKey(const OpenKey&) = delete;
+    OpenKey& operator=(const OpenKey&) = delete;
+    ~OpenKey()
+    {
+        if (key_ != nullptr) {
+            RegCloseKey(key_);
+        }
+    }
+
+    HKEY Get() const { return key_; }
+    HKEY* Receive() { return &key_; }
+
+private:
+    HKEY key_ = nullptr;
+};
+
+}  // namespace
+
+bool KeyExists(HKEY hive, const std::wstring& key)
+{
+    OpenKey opened;
+    return RegOpenKeyExW(hive, key.c_str(), 0, KEY_QUERY_VALUE, opened.Receive()) ==
+           ERROR_SUCCESS;
+}
+
+std::optional<std::wstring> ReadString(HKEY hive, const std::wstring& key, const wchar_t* name)
+{
+    DWORD bytes = 0;
+    // RRF_NOEXPAND keeps a REG_EXPAND_SZ from passing for a REG_SZ.
+    const DWORD flags = RRF_RT_REG_SZ | RRF_NOEXPAND;
+    if (RegGetValueW(hive, key.c_str(), name, flags, nullptr, nullptr, &bytes) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    std::vector<wchar_t> data(bytes / sizeof(wchar_t) + 1);
+    bytes = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+    if (RegGetValueW(hive, key.c_str(), name, flags, nullptr, data.data(), &bytes) !=
+        ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return std::wstring(data.data());
+}
+
+LSTATUS WriteString(HKEY hive, const std::wstring& key, const wchar_t* name,
+                    const std::wstring& data)
+{
+    OpenKey created;
+    const LSTATUS status = RegCreateKeyExW(hive, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                                           nullptr, created.Receive(), nullptr);
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    return RegSetValueExW(created.Get(), name, 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(data.c_str()),
+                          static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+}
+
+LSTATUS DeleteTree(HKEY hive, const std::wstring& key)
+{
+    const LSTATUS status = RegDeleteTreeW(hive, key.c_str());
+    if (status == ERROR_FILE_NOT_FOUND) {
+        return ERROR_SUCCESS;
+    }
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    // RegDeleteTree empties the key but leaves the key itself.
+    const LSTATUS deleted = RegDeleteKeyW(hive, key.c_str());
+    return deleted == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : deleted;
+}

@@ -1,0 +1,37 @@
+// A program built on the tool's own runtime services that faults in its own code on request,
+// so the report of a fault that nothing catches can be seen from outside, as a user sees it.
+
+#include "command_line.h"
+#include "console_stream.h"
+#include "startup.h"
+#include "unhandled_fault.h"
+
+#include <cstddef>
+#include <string>
+
+namespace {
+
+int* volatile nullAddress = nullptr;
+volatile std::size_t hugeSize = 0x7FFFFFF0;
+char* volatile hugeBlock = nullptr;
+
+int Fault() {
+    std::string action = ArgumentAt(1);
+    StandardOutput().WriteLine("written before the fault");
+    if (action == "access-violation") {
+        *nullAddress = 1;
+    } else if (action == "out-of-memory") {
+        hugeBlock = new char[hugeSize];
+    } else if (action == "tool-fault") {
+        throw ToolFault("probe fault", "K\xE4se", __builtin_return_address(0));
+    }
+    StandardOutput().Flush();
+    return 0;
+}
+
+}  // namespace
+
+int main() {
+    PrepareProcess();
+    return RunReportingUnhandledFaults(Fault);
+}

@@ -1,0 +1,78 @@
+#include "comenrol_runner.h"
+
+#include "file_contents.h"
+#include "program_directory.h"
+
+#include <cstdio>
+
+namespace {
+
+// Enough to see what went wrong without burying the failure under a whole stray program's output.
+constexpr std::size_t ShownBytes = 2000;
+
+std::string Visible(const std::string& bytes) {
+    std::string text;
+    for (unsigned char byte : bytes.substr(0, ShownBytes)) {
+        if (byte == '\r') {
+            text += "\\r";
+        } else if (byte == '\n') {
+            text += "\\n";
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+            text += escape;
+        } else {
+            text += static_cast<char>(byte);
+        }
+    }
+    if (bytes.size() > ShownBytes) text += "...";
+    return text;
+}
+
+}  // namespace
+
+ComenrolRunner::ComenrolRunner() : logDirectory_("comenrol fixture log") {}
+
+std::string ComenrolRunner::ToolPath() { return ProgramDirectory() + "\\comenrol.exe"; }
+
+std::string ComenrolRunner::FixturePath(const std::string& fileName) {
+    return ProgramDirectory() + "\\" + fileName;
+}
+
+ComenrolOutcome ComenrolRunner::Run(const ComenrolCall& call) {
+    std::string logPath = logDirectory_.PathOf("run " + std::to_string(++runs_) + ".log");
+    ChildLaunch launch;
+    launch.applicationPath = ToolPath();
+    launch.commandLine = call.commandLine;
+    launch.workingDirectory = ProgramDirectory();
+    launch.environment = {
+        {"COMENROL_FIXTURE_LOG", logPath},
+        {"COMENROL_FIXTURE_ACTION", call.fixtureAction},
+        {"COMENROL_FIXTURE_MESSAGE", call.fixtureMessage},
+    };
+    launch.standardOutput = call.standardOutput;
+
+    ComenrolOutcome outcome;
+    outcome.process = RunChild(launch);
+    outcome.fixtureLog = ReadLines(logPath);
+    return outcome;
+}
+
+::testing::AssertionResult Completed(const ComenrolOutcome& outcome) {
+    if (!outcome.process.started)
+        return ::testing::AssertionFailure() << "comenrol.exe did not start: "
+                                             << outcome.process.failure;
+    if (outcome.process.timedOut)
+        return ::testing::AssertionFailure() << "comenrol.exe did not end in time\n"
+                                             << Describe(outcome);
+    return ::testing::AssertionSuccess();
+}
+
+std::string Describe(const ComenrolOutcome& outcome) {
+    std::string text = "exit status " + std::to_string(outcome.process.exitStatus) +
+                       "\nstdout: \"" + Visible(outcome.process.standardOutput) +
+                       "\"\nstderr: \"" + Visible(outcome.process.standardError) +
+                       "\"\nfixture log:";
+    for (const std::string& line : outcome.fixtureLog) text += "\n  " + line;
+    return text;
+}

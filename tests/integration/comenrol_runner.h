@@ -1,0 +1,62 @@
+#pragma once
+
+#include "child_process.h"
+#include "temporary_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// What a test says about one run of comenrol.exe.
+struct ComenrolCall {
+    ComenrolCall(std::string commandLine, std::string fixtureAction = {},
+                 std::string fixtureMessage = {},
+                 OutputTarget standardOutput = OutputTarget::CapturedPipe)
+        : commandLine(std::move(commandLine)),
+          fixtureAction(std::move(fixtureAction)),
+          fixtureMessage(std::move(fixtureMessage)),
+          standardOutput(standardOutput) {}
+
+    // The whole command line, program name included, exactly as the tool is to see it.
+    std::string commandLine;
+    // What the fixture servers' entry points do; empty for their default, S_OK.
+    std::string fixtureAction;
+    // The text of the fixture's std::runtime_error; empty for its default.
+    std::string fixtureMessage;
+    OutputTarget standardOutput;
+};
+
+struct ComenrolOutcome {
+    ChildResult process;
+    // The fixture servers' log: the entry points called and the process detach, in order.
+    std::vector<std::string> fixtureLog;
+};
+
+// Runs comenrol.exe from beside this test program, in that directory, with a fixture log of
+// its own for each run.
+class ComenrolRunner {
+public:
+    ComenrolRunner();
+
+    ComenrolOutcome Run(const ComenrolCall& call);
+
+    static std::string ToolPath();
+    static std::string FixturePath(const std::string& fileName);
+
+private:
+    TemporaryDirectory logDirectory_;
+    int runs_ = 0;
+};
+
+// Success when the run started and ended within its time; otherwise why not.
+::testing::AssertionResult Completed(const ComenrolOutcome& outcome);
+
+// Everything the run left, with control bytes made visible, for failure messages.
+std::string Describe(const ComenrolOutcome& outcome);
+
+inline const std::string UsageOutput = "comenrol [/r|/u] dllname\r\n";
+
+// The fixture servers' line for DLL_PROCESS_DETACH with a non-null reserved pointer.
+inline const std::string DetachAtProcessEnd = "detach at process end";

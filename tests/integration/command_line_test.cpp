@@ -1,0 +1,137 @@
+// How the tool splits its command line and reads the switch, seen from which entry point of
+// fixture_both.dll it ends up calling.
+
+#include "comenrol_runner.h"
+#include "copied_server.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string Register = "DllRegisterServerForUser";
+const std::string Unregister = "DllUnregisterServerForUser";
+
+struct DispatchCase {
+    const char* name;
+    // {directory} is the copied server's directory, {parent} and {leaf} its two halves.
+    const char* commandLine;
+    std::string entryPoint;
+};
+
+const DispatchCase dispatchCases[] = {
+    {"LowerCaseRegisterSwitch", "comenrol /r fixture_both.dll", Register},
+    {"UpperCaseRegisterSwitch", "comenrol /R fixture_both.dll", Register},
+    {"QuotedRegisterSwitch", "comenrol \"/r\" fixture_both.dll", Register},
+    {"LowerCaseUnregisterSwitch", "comenrol /u fixture_both.dll", Unregister},
+    {"UpperCaseUnregisterSwitch", "comenrol /U fixture_both.dll", Unregister},
+    {"SwitchOfAlternatingRuns", "comenrol /\"u\" fixture_both.dll", Unregister},
+    {"PathAloneRegisters", "comenrol fixture_both.dll", Register},
+    {"EmptyQuotesBeforeAnArgumentAreSkipped", "comenrol \"\" fixture_both.dll", Register},
+    {"LoneQuoteAtTheEndEndsTheList", "comenrol fixture_both.dll \"", Register},
+    {"LoneQuoteAfterSwitchAndPath", "comenrol /u fixture_both.dll \"", Unregister},
+    {"QuotedPath", "comenrol /u \"fixture_both.dll\"", Unregister},
+    {"PathOfAlternatingRuns", "comenrol fix\"ture_\"both.dll", Register},
+    {"ControlBytesSeparate", "comenrol\t/u\x01\x1f" "fixture_both.dll\t", Unregister},
+    {"RunsOfSpacesSeparate", "comenrol   /u    fixture_both.dll   ", Unregister},
+    {"QuotedProgramNameWithSpaces", "\"C:\\Program Files\\comenrol.exe\" /u fixture_both.dll",
+     Unregister},
+    {"ProgramNameOfAlternatingRuns", "com\"enrol tool\".exe /u fixture_both.dll", Unregister},
+    {"QuotedFullPathWithSpaces", "comenrol /u \"{directory}\\fixture_both.dll\"", Unregister},
+    {"FullPathWithSpacesInAlternatingRuns",
+     "comenrol \"{parent}\"\\\"{leaf}\"\\\"fixture_both.dll\"", Register},
+};
+
+class Dispatch : public ::testing::TestWithParam<DispatchCase> {
+protected:
+    std::string Expanded(std::string commandLine) const {
+        const std::string& directory = server.Directory();
+        std::string::size_type split = directory.find_last_of('\\');
+        Replace(commandLine, "{directory}", directory);
+        Replace(commandLine, "{parent}", directory.substr(0, split));
+        Replace(commandLine, "{leaf}", directory.substr(split + 1));
+        return commandLine;
+    }
+
+    static void Replace(std::string& text, const std::string& placeholder,
+                        const std::string& value) {
+        std::string::size_type at = text.find(placeholder);
+        if (at != std::string::npos) text.replace(at, placeholder.size(), value);
+    }
+
+    CopiedServer server{"fixture_both.dll", "fixture_both.dll"};
+    ComenrolRunner runner;
+};
+
+TEST_P(Dispatch, CallsOnlyTheEntryPointTheSwitchNames) {
+    ComenrolOutcome outcome = runner.Run({Expanded(GetParam().commandLine)});
+    ASSERT_TRUE(Completed(outcome));
+    EXPECT_EQ(outcome.process.exitStatus, 0u) << Describe(outcome);
+    EXPECT_EQ(outcome.process.standardOutput, "");
+    EXPECT_EQ(outcome.process.standardError, "");
+    EXPECT_EQ(outcome.fixtureLog,
+              (std::vector<std::string>{GetParam().entryPoint, DetachAtProcessEnd}));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, Dispatch, ::testing::ValuesIn(dispatchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ArgumentCase {
+    const char* name;
+    const char* commandLine;
+};
+
+const ArgumentCase usageCases[] = {
+    {"ProgramNameAlone", "comenrol"},
+    {"TrailingSeparators", "comenrol  \t "},
+    {"QuotedProgramNameWithSpaces", "\"C:\\Program Files\\comenrol.exe\""},
+    {"LoneQuoteAtTheEnd", "comenrol \""},
+};
+
+class Usage : public ::testing::TestWithParam<ArgumentCase> {
+protected:
+    ComenrolRunner runner;
+};
+
+TEST_P(Usage, NoArgumentWritesTheUsageLineToStandardOutput) {
+    ComenrolOutcome outcome = runner.Run({GetParam().commandLine});
+    ASSERT_TRUE(Completed(outcome));
+    EXPECT_EQ(outcome.process.exitStatus, 0u) << Describe(outcome);
+    EXPECT_EQ(outcome.process.standardOutput, UsageOutput);
+    EXPECT_EQ(outcome.process.standardError, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, Usage, ::testing::ValuesIn(usageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const ArgumentCase wrongUseCases[] = {
+    {"UnknownSwitch", "comenrol /x fixture_both.dll"},
+    {"DashInsteadOfSlash", "comenrol -r fixture_both.dll"},
+    {"LongerSwitch", "comenrol /reg fixture_both.dll"},
+    {"SwitchWithTrailingDot", "comenrol /U. fixture_both.dll"},
+    {"SwitchWithQuotedSpace", "comenrol \"/r \" fixture_both.dll"},
+    {"SlashAlone", "comenrol / fixture_both.dll"},
+    {"TwoPaths", "comenrol fixture_both.dll fixture_both.dll"},
+    {"ThreeArguments", "comenrol /r fixture_both.dll fixture_both.dll"},
+};
+
+class WrongUse : public ::testing::TestWithParam<ArgumentCase> {
+protected:
+    ComenrolRunner runner;
+};
+
+TEST_P(WrongUse, WritesTheUsageLineToStandardErrorAndLoadsNothing) {
+    ComenrolOutcome outcome = runner.Run({GetParam().commandLine});
+    ASSERT_TRUE(Completed(outcome));
+    EXPECT_EQ(outcome.process.exitStatus, 2u) << Describe(outcome);
+    EXPECT_EQ(outcome.process.standardOutput, "");
+    EXPECT_EQ(outcome.process.standardError, UsageOutput);
+    EXPECT_EQ(outcome.fixtureLog, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, WrongUse, ::testing::ValuesIn(wrongUseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,123 @@
+// Faults raised inside an entry point: the tool catches each one, writes its message as a line
+// on standard output and ends with status 6, the server still loaded.
+
+#include "comenrol_runner.h"
+#include "copied_server.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Longer than the 128-byte output buffer, so it goes out in more than one write.
+const std::string LongMessage = [] {
+    std::string text;
+    for (int part = 0; part < 30; ++part) text += "long text " + std::to_string(part) + ";";
+    return text;
+}();
+
+struct FaultCase {
+    const char* name;
+    const char* commandLine;
+    const char* fixtureAction;
+    std::string fixtureMessage;
+    std::string entryPoint;
+    std::string messagePattern;  // a regular expression for the line without its CR LF
+};
+
+const FaultCase faultCases[] = {
+    {"ReadOfNullInServer", "comenrol fixture_both.dll", "read-null", "",
+     "DllRegisterServerForUser",
+     R"(Access violation at address [0-9A-F]{8} in module 'fixture_both\.dll'\. Read of address 00000000)"},
+    {"WriteOfFixedAddressInServer", "comenrol /u fixture_machine.dll", "write-fixed", "",
+     "DllUnregisterServer",
+     R"(Access violation at address [0-9A-F]{8} in module 'fixture_machine\.dll'\. Write of address 0000BEEF)"},
+    {"ExecuteOfNull", "comenrol fixture_both.dll", "execute-null", "", "DllRegisterServerForUser",
+     R"(Access violation at address 00000000\. Execute of address 00000000)"},
+    {"IntegerDivisionByZero", "comenrol fixture_both.dll", "divide-by-zero", "",
+     "DllRegisterServerForUser", "Division by zero"},
+    {"IntegerOverflow", "comenrol fixture_both.dll", "integer-overflow", "",
+     "DllRegisterServerForUser", "Integer overflow"},
+    {"FpuDivisionByZero", "comenrol fixture_both.dll", "fpu-divide-by-zero", "",
+     "DllRegisterServerForUser", "Floating point division by zero"},
+    {"FpuOverflow", "comenrol fixture_both.dll", "fpu-overflow", "", "DllRegisterServerForUser",
+     "Floating point overflow"},
+    {"FpuInvalidOperation", "comenrol fixture_both.dll", "fpu-invalid", "",
+     "DllRegisterServerForUser", "Invalid floating point operation"},
+    // Codes the x87 unit does not raise under the tool's control word.
+    {"RaisedFloatInexactResult", "comenrol fixture_both.dll", "raise=C000008F", "",
+     "DllRegisterServerForUser", "Invalid floating point operation"},
+    {"RaisedFloatStackCheck", "comenrol fixture_both.dll", "raise=C0000092", "",
+     "DllRegisterServerForUser", "Invalid floating point operation"},
+    {"StackOverflow", "comenrol fixture_both.dll", "stack-overflow", "",
+     "DllRegisterServerForUser", "Stack overflow"},
+    {"RaisedApplicationException", "comenrol fixture_both.dll", "raise=E0001234", "",
+     "DllRegisterServerForUser", "External exception E0001234"},
+    {"RaisedCodeWithLeadingZeros", "comenrol /u fixture_user.dll", "raise=0000ABCD", "",
+     "DllUnregisterServerForUser", "External exception ABCD"},
+    {"StandardExceptionGivesItsText", "comenrol fixture_both.dll", "throw-runtime-error", "",
+     "DllRegisterServerForUser", "fixture server failed"},
+    {"StandardExceptionLongerThanTheOutputBuffer", "comenrol fixture_both.dll",
+     "throw-runtime-error", LongMessage, "DllRegisterServerForUser", LongMessage},
+    {"OtherCppException", "comenrol /u fixture_both.dll", "throw-int", "",
+     "DllUnregisterServerForUser", R"(Unknown C\+\+ exception)"},
+};
+
+class Fault : public ::testing::TestWithParam<FaultCase> {
+protected:
+    ComenrolRunner runner;
+};
+
+TEST_P(Fault, WritesItsMessageAndKeepsTheLibraryLoaded) {
+    const FaultCase& fault = GetParam();
+    ComenrolOutcome outcome =
+        runner.Run({fault.commandLine, fault.fixtureAction, fault.fixtureMessage});
+    ASSERT_TRUE(Completed(outcome));
+    EXPECT_EQ(outcome.process.exitStatus, 6u) << Describe(outcome);
+    EXPECT_TRUE(std::regex_match(outcome.process.standardOutput,
+                                 std::regex(fault.messagePattern + "\r\n")))
+        << "expected: " << fault.messagePattern << "\n" << Describe(outcome);
+    EXPECT_EQ(outcome.process.standardError, "");
+    EXPECT_EQ(outcome.fixtureLog,
+              (std::vector<std::string>{fault.entryPoint, DetachAtProcessEnd}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, Fault, ::testing::ValuesIn(faultCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class FaultLocation : public ::testing::Test {
+protected:
+    ComenrolRunner runner;
+};
+
+// The fixture logs where it put the code, so the instruction address can be checked exactly.
+TEST_F(FaultLocation, InstructionInNoModuleNamesNone) {
+    ComenrolOutcome outcome = runner.Run({"comenrol fixture_both.dll", "execute-outside-module"});
+    ASSERT_TRUE(Completed(outcome));
+    ASSERT_EQ(outcome.fixtureLog.size(), 3u) << Describe(outcome);
+    std::smatch code;
+    ASSERT_TRUE(std::regex_match(outcome.fixtureLog[1], code, std::regex("code at ([0-9A-F]{8})")))
+        << Describe(outcome);
+    EXPECT_EQ(outcome.process.exitStatus, 6u) << Describe(outcome);
+    EXPECT_EQ(outcome.process.standardOutput,
+              "Access violation at address " + code[1].str() + ". Read of address 00000000\r\n");
+    EXPECT_EQ(outcome.process.standardError, "");
+    EXPECT_EQ(outcome.fixtureLog[2], DetachAtProcessEnd);
+}
+
+TEST_F(FaultLocation, ModuleIsNamedWithoutItsDirectory) {
+    CopiedServer server("fixture_both.dll", "server copy.dll");
+    ComenrolOutcome outcome = runner.Run({"comenrol \"" + server.Path() + "\"", "read-null"});
+    ASSERT_TRUE(Completed(outcome));
+    EXPECT_EQ(outcome.process.exitStatus, 6u) << Describe(outcome);
+    EXPECT_TRUE(std::regex_match(
+        outcome.process.standardOutput,
+        std::regex(R"(Access violation at address [0-9A-F]{8} in module 'server copy\.dll'\. )"
+                   "Read of address 00000000\r\n")))
+        << Describe(outcome);
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// Which entry point the tool calls, and what it says when loading, finding or calling one fails.
+
+#include "comenrol_runner.h"
+#include "temporary_directory.h"
+#include "unique_handle.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct EntryPointCase {
+    const char* name;
+    const char* commandLine;
+    const char* fixtureAction;
+    std::string entryPoint;
+};
+
+// fixture_both.dll exports both pairs, fixture_machine.dll only DllRegisterServer and
+// DllUnregisterServer, fixture_user.dll only the per-user pair.
+const EntryPointCase entryPointCases[] = {
+    {"PerUserRegisterPreferred", "comenrol /r fixture_both.dll", "", "DllRegisterServerForUser"},
+    {"PerUserUnregisterPreferred", "comenrol /u fixture_both.dll", "",
+     "DllUnregisterServerForUser"},
+    {"MachineWideRegisterAsFallback", "comenrol /r fixture_machine.dll", "", "DllRegisterServer"},
+    {"MachineWideUnregisterAsFallback", "comenrol /u fixture_machine.dll", "",
+     "DllUnregisterServer"},
+    {"PerUserRegisterAlone", "comenrol fixture_user.dll", "", "DllRegisterServerForUser"},
+    {"PerUserUnregisterAlone", "comenrol /u fixture_user.dll", "", "DllUnregisterServerForUser"},
+    {"FalseStatusSucceeds", "comenrol fixture_both.dll", "return=1", "DllRegisterServerForUser"},
+    {"PositiveStatusSucceeds", "comenrol /u fixture_machine.dll", "return=7FFFFFFF",
+     "DllUnregisterServer"},
+};
+
+class EntryPointChoice : public ::testing::TestWithParam<EntryPointCase> {
+protected:
+    ComenrolRunner runner;
+};
+
+// The log also shows the library is still loaded when the process ends.
+TEST_P(EntryPointChoice, CallsOneEntryPointAndKeepsTheLibraryLoaded) {
+    ComenrolOutcome outcome = runner.Run({GetParam().commandLine, GetParam().fixtureAction});
+    ASSERT_TRUE(Completed(outcome));
+    EXPECT_EQ(outcome.process.exitStatus, 0u) << Describe(outcome);
+    EXPECT_EQ(outcome.process.standardOutput, "");
+    EXPECT_EQ(outcome.process.standardError, "");
+    EXPECT_EQ(outcome.fixtureLog,
+              (std::vector<std::string>{GetParam().entryPoint, DetachAtProcessEnd}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Registration, EntryPointChoice, ::testing::ValuesIn(entryPointCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct MissingEntryPointCase {
+    const char* name;
+    const char* commandLine;
+    const char* error;
+};
+
+const MissingEntryPointCase missingEntryPointCases[] = {
+    {"Register", "comenrol fixture_none.dll",
+     "comenrol: 'fixture_none.dll' exports neither DllRegisterServerForUser nor "
+     "DllRegisterServer\r\n"},
+    {"Unregister", "comenrol /U fixture_none.dll",
+     "comenrol: 'fixture_none.dll' exports neither DllUnregisterServerForUser nor "
+     "DllUnregisterServer\r\n"},
+};
+
+class MissingEntryPoint : public ::testing::TestWithParam<MissingEntryPointCase> {
+protected:
+    ComenrolRunner runner;
+};
+
+TEST_P(MissingEntryPoint, NamesBothEntryPointsAndKeepsTheLibraryLoaded) {
+    ComenrolOutcome outcome = runner.Run({GetParam().commandLine});
+    ASSERT_TRUE(Completed(outcome));
+    EXPECT_EQ(outcome.process.exitStatus, 4u) << Describe(outcome);
+    EXPECT_EQ(outcome.process.standardOutput, "");
+    EXPECT_EQ(outcome.process.standardError, GetParam().error);
+    EXPECT_EQ(outcome.fixtureLog, std::vector<std::string>{DetachAtProcessEnd});
+}
+
+INSTANTIATE_TEST_SUITE_P(Registration, MissingEntryPoint,
+                         ::testing::ValuesIn(missingEntryPointCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FailedStatusCase {
+    const char* name;
+    const char* commandLine;
+    const char* fixtureAction;
+    const char* entryPoint;
+    // Up to and including the status; the system's text for it may follow.
+    const char* errorStart;
+};
+
+const FailedStatusCase failedStatusCases[] = {
+    {"PerUserRegister", "comenrol fixture_both.dll", "return=80004005", "DllRegisterServerForUser",
+     "comenrol: DllRegisterServerForUser of 'fixture_both.dll' failed with status 0x80004005"},
+    {"MachineWideUnregister", "comenrol /u fixture_machine.dll", "return=90000001",
+     "DllUnregisterServer",
+     "comenrol: DllUnregisterServer of 'fixture_machine.dll' failed with status 0x90000001"},
+    {"LowestStatus", "comenrol /r fixture_user.dll", "return=80000000", "DllRegisterServerForUser",
+     "comenrol: DllRegisterServerForUser of 'fixture_user.dll' failed with status 0x80000000"},
+};
+
+class FailedStatus : public ::testing::TestWithParam<FailedStatusCase> {
+protected:
+    ComenrolRunner runner;
+};
+
+TEST_P(FailedStatus, ReportsTheEntryPointAndItsStatus) {
+    ComenrolOutcome outcome = runner.Run({GetParam().commandLine, GetParam().fixtureAction});
+    ASSERT_TRUE(Completed(outcome));
+    EXPECT_EQ(outcome.process.exitStatus, 5u) << Describe(outcome);
+    EXPECT_EQ(outcome.process.standardOutput, "");
+    const std::string& error = outcome.process.standardError;
+    std::string start = GetParam().errorStart;
+    ASSERT_EQ(error.substr(0, start.size()), start) << Describe(outcome);
+    // Either the line ends here or the system's text follows on the same line.
+    std::string rest = error.substr(start.size());
+    EXPECT_TRUE(std::regex_match(rest, std::regex("(: [^\r\n]+)?\r\n"))) << Describe(outcome);
+    EXPECT_EQ(outcome.fixtureLog,
+              (std::vector<std::string>{GetParam().entryPoint, DetachAtProcessEnd}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Registration, FailedStatus, ::testing::ValuesIn(failedStatusCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LoadFailureCase {
+    const char* name;
+    // {directory} is a scratch directory whose name has spaces.
+    const char* commandLine;
+    const char* path;  // as the error must quote it
+};
+
+const LoadFailureCase loadFailureCases[] = {
+    {"MissingFile", "comenrol /r no_such_server.dll", "no_such_server.dll"},
+    {"PathCaseKept", "comenrol /U NO_SUCH_SERVER.DLL", "NO_SUCH_SERVER.DLL"},
+    {"LoneUnregisterSwitchIsAPath", "comenrol /u", "/u"},
+    {"QuotedSwitchAndPathAreOnePath", "comenrol \"/r fixture_both.dll\"", "/r fixture_both.dll"},
+    {"FileThatIsNoLibrary", "comenrol \"{directory}\\not a library.dll\"",
+     "{directory}\\not a library.dll"},
+};
+
+class LoadFailure : public ::testing::TestWithParam<LoadFailureCase> {
+protected:
+    void SetUp() override {
+        UniqueHandle file(CreateFileA(scratch.PathOf("not a library.dll").c_str(), GENERIC_WRITE,
+                                      0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file.Valid());
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(file.Get(), "plain text\r\n", 12, &written, nullptr));
+    }
+
+    std::string Expanded(std::string text) const {
+        std::string::size_type at = text.find("{directory}");
+        if (at != std::string::npos) text.replace(at, 11, scratch.Path());
+        return text;
+    }
+
+    TemporaryDirectory scratch{"comenrol scratch"};
+    ComenrolRunner runner;
+};
+
+TEST_P(LoadFailure, QuotesThePathAsGiven) {
+    ComenrolOutcome outcome = runner.Run({Expanded(GetParam().commandLine)});
+    ASSERT_TRUE(Completed(outcome));
+    EXPECT_EQ(outcome.process.exitStatus, 3u) << Describe(outcome);
+    EXPECT_EQ(outcome.process.standardOutput, "");
+    const std::string& error = outcome.process.standardError;
+    std::string start = "comenrol: cannot load '" + Expanded(GetParam().path) + "': ";
+    EXPECT_EQ(error.substr(0, start.size()), start) << Describe(outcome);
+    EXPECT_TRUE(std::regex_match(error.substr(start.size()), std::regex("[^\r\n]+\r\n")))
+        << Describe(outcome);
+    EXPECT_EQ(outcome.fixtureLog, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Registration, LoadFailure, ::testing::ValuesIn(loadFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

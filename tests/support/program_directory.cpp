@@ -1,0 +1,10 @@
+#include "program_directory.h"
+
+#include <windows.h>
+
+std::string ProgramDirectory() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string directory(path, length);
+    return directory.substr(0, directory.find_last_of("\\/"));
+}

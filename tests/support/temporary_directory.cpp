@@ -1,0 +1,49 @@
+#include "temporary_directory.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+
+namespace {
+
+void RemoveTree(const std::string& directory) {
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = entry.cFileName;
+            if (name == "." || name == "..") continue;
+            std::string path = directory + "\\" + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileA(path.c_str());
+        } while (FindNextFileA(search, &entry));
+        FindClose(search);
+    }
+    RemoveDirectoryA(directory.c_str());
+}
+
+}  // namespace
+
+TemporaryDirectory::TemporaryDirectory(const std::string& namePrefix) {
+    char base[MAX_PATH];
+    DWORD length = GetTempPathA(sizeof base, base);
+    if (length == 0 || length >= sizeof base) throw std::runtime_error("no temporary directory");
+    // The process id keeps test programs that run side by side apart; the counter keeps the
+    // directories of one program apart.
+    static unsigned counter = 0;
+    for (;;) {
+        std::string candidate = std::string(base, length) + namePrefix + " " +
+                                std::to_string(GetCurrentProcessId()) + "-" +
+                                std::to_string(++counter);
+        if (CreateDirectoryA(candidate.c_str(), nullptr)) {
+            path_ = candidate;
+            return;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            throw std::runtime_error("cannot create " + candidate);
+    }
+}
+
+TemporaryDirectory::~TemporaryDirectory() { RemoveTree(path_); }
