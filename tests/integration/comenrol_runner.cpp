@@ -76,3 +76,11 @@ std::string Describe(const ComenrolOutcome& outcome) {
     for (const std::string& line : outcome.fixtureLog) text += "\n  " + line;
     return text;
 }
+
+void ExpectSilentCallOf(const ComenrolOutcome& outcome, const std::string& entryPoint) {
+    ASSERT_TRUE(Completed(outcome));
+    EXPECT_EQ(outcome.process.exitStatus, 0u) << Describe(outcome);
+    EXPECT_EQ(outcome.process.standardOutput, "");
+    EXPECT_EQ(outcome.process.standardError, "");
+    EXPECT_EQ(outcome.fixtureLog, (std::vector<std::string>{entryPoint, DetachAtProcessEnd}));
+}

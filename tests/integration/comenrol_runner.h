@@ -53,6 +53,10 @@ private:
 // Success when the run started and ended within its time; otherwise why not.
 ::testing::AssertionResult Completed(const ComenrolOutcome& outcome);
 
+// The run ended with status 0, printed nothing, called only that entry point and left the
+// library loaded until the process ended.
+void ExpectSilentCallOf(const ComenrolOutcome& outcome, const std::string& entryPoint);
+
 // Everything the run left, with control bytes made visible, for failure messages.
 std::string Describe(const ComenrolOutcome& outcome);
 

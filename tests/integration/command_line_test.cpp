@@ -67,12 +67,7 @@ protected:
 
 TEST_P(Dispatch, CallsOnlyTheEntryPointTheSwitchNames) {
     ComenrolOutcome outcome = runner.Run({Expanded(GetParam().commandLine)});
-    ASSERT_TRUE(Completed(outcome));
-    EXPECT_EQ(outcome.process.exitStatus, 0u) << Describe(outcome);
-    EXPECT_EQ(outcome.process.standardOutput, "");
-    EXPECT_EQ(outcome.process.standardError, "");
-    EXPECT_EQ(outcome.fixtureLog,
-              (std::vector<std::string>{GetParam().entryPoint, DetachAtProcessEnd}));
+    ExpectSilentCallOf(outcome, GetParam().entryPoint);
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, Dispatch, ::testing::ValuesIn(dispatchCases),

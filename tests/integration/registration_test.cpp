@@ -45,12 +45,7 @@ protected:
 // The log also shows the library is still loaded when the process ends.
 TEST_P(EntryPointChoice, CallsOneEntryPointAndKeepsTheLibraryLoaded) {
     ComenrolOutcome outcome = runner.Run({GetParam().commandLine, GetParam().fixtureAction});
-    ASSERT_TRUE(Completed(outcome));
-    EXPECT_EQ(outcome.process.exitStatus, 0u) << Describe(outcome);
-    EXPECT_EQ(outcome.process.standardOutput, "");
-    EXPECT_EQ(outcome.process.standardError, "");
-    EXPECT_EQ(outcome.fixtureLog,
-              (std::vector<std::string>{GetParam().entryPoint, DetachAtProcessEnd}));
+    ExpectSilentCallOf(outcome, GetParam().entryPoint);
 }
 
 INSTANTIATE_TEST_SUITE_P(Registration, EntryPointChoice, ::testing::ValuesIn(entryPointCases),

@@ -1,0 +1,145 @@
+// Runs the tool as unpacked from the release package, where nothing of the build tree can
+// stand in for what the package lacks.
+#include "child_process.h"
+#include "version_resource.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DWORD StatusDllNotFound = 0xC0000135;
+
+std::string SystemFolder(UINT(WINAPI* query)(LPSTR, UINT)) {
+    char folder[MAX_PATH];
+    UINT length = query(folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string();
+}
+
+// Runs a program from its own folder with a PATH of only the system folders, so the DLLs it
+// loads can come from nowhere but its folder and the system.
+ChildResult RunIsolated(const fs::path& program) {
+    ChildLaunch launch;
+    launch.applicationPath = program.string();
+    launch.commandLine = '"' + program.string() + '"';
+    launch.workingDirectory = program.parent_path().string();
+    launch.environment["PATH"] =
+        SystemFolder(GetSystemDirectoryA) + ";" + SystemFolder(GetWindowsDirectoryA);
+    return RunChild(launch);
+}
+
+fs::path PackageFolder() {
+    return fs::absolute(PACKAGE_FOLDER);
+}
+
+fs::path PackagedTool() {
+    return PackageFolder() / "comenrol.exe";
+}
+
+std::vector<fs::path> PackagedDlls() {
+    std::vector<fs::path> dlls;
+    for (const fs::directory_entry& entry : fs::directory_iterator(PackageFolder())) {
+        std::string extension = entry.path().extension().string();
+        if (_stricmp(extension.c_str(), ".dll") == 0) {
+            dlls.push_back(entry.path());
+        }
+    }
+    return dlls;
+}
+
+// A copy of the unpacked package without one of its files, in a folder of its own.
+fs::path PackageCopyWithout(const fs::path& leftOut) {
+    fs::path copy = fs::absolute("without-" + leftOut.filename().string());
+    fs::remove_all(copy);
+    fs::create_directories(copy);
+    for (const fs::directory_entry& entry : fs::directory_iterator(PackageFolder())) {
+        if (entry.path().filename() != leftOut.filename()) {
+            fs::copy_file(entry.path(), copy / entry.path().filename());
+        }
+    }
+    return copy;
+}
+
+}  // namespace
+
+TEST(PackagedTool, PrintsUsageAndSucceedsWithoutArguments) {
+    ChildResult outcome = RunIsolated(PackagedTool());
+
+    ASSERT_TRUE(outcome.started) << outcome.failure;
+    ASSERT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitStatus, 0u) << std::hex << "exit code 0x" << outcome.exitStatus;
+    EXPECT_EQ(outcome.standardOutput, "comenrol [/r|/u] dllname\r\n");
+    EXPECT_EQ(outcome.standardError, "");
+}
+
+// Each DLL in the package must be one the tool cannot start without; this also shows that the
+// launch above cannot reach another copy of it, in the build tree or anywhere on the PATH.
+TEST(PackagedTool, DoesNotStartWithoutAnyOfItsDlls) {
+    std::vector<fs::path> dlls = PackagedDlls();
+    ASSERT_FALSE(dlls.empty());
+
+    for (const fs::path& dll : dlls) {
+        fs::path copy = PackageCopyWithout(dll);
+        ChildResult outcome = RunIsolated(copy / "comenrol.exe");
+
+        ASSERT_TRUE(outcome.started) << outcome.failure;
+        ASSERT_FALSE(outcome.timedOut);
+        EXPECT_EQ(outcome.exitStatus, StatusDllNotFound)
+            << std::hex << "without " << dll.filename().string() << " the exit code is 0x"
+            << outcome.exitStatus;
+        fs::remove_all(copy);
+    }
+}
+
+TEST(PackagedTool, FixedVersionIsTheProjectVersion) {
+    std::optional<std::pair<DWORD, DWORD>> expected = BinaryVersion(PROJECT_VERSION_TEXT);
+    ASSERT_TRUE(expected) << "unusable project version " << PROJECT_VERSION_TEXT;
+    std::optional<VersionResource> resource = VersionResource::Of(PackagedTool().string());
+    ASSERT_TRUE(resource) << "no version resource in " << PackagedTool().string();
+    const VS_FIXEDFILEINFO* fixed = resource->Fixed();
+    ASSERT_NE(fixed, nullptr);
+
+    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+    EXPECT_EQ(fixed->dwFileVersionMS, expected->first);
+    EXPECT_EQ(fixed->dwFileVersionLS, expected->second);
+    EXPECT_EQ(fixed->dwProductVersionMS, expected->first);
+    EXPECT_EQ(fixed->dwProductVersionLS, expected->second);
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+}
+
+TEST(PackagedTool, VersionTextsNameTheProjectVersionAndTheTool) {
+    std::optional<VersionResource> resource = VersionResource::Of(PackagedTool().string());
+    ASSERT_TRUE(resource) << "no version resource in " << PackagedTool().string();
+
+    EXPECT_EQ(resource->Text("FileVersion"), std::optional<std::string>(PROJECT_VERSION_TEXT));
+    EXPECT_EQ(resource->Text("ProductVersion"), std::optional<std::string>(PROJECT_VERSION_TEXT));
+    EXPECT_EQ(resource->Text("ProductName"), std::optional<std::string>("comenrol"));
+    EXPECT_EQ(resource->Text("OriginalFilename"), std::optional<std::string>("comenrol.exe"));
+    EXPECT_EQ(resource->Text("FileDescription"),
+              std::optional<std::string>(PROJECT_DESCRIPTION_TEXT));
+    std::optional<std::string> copyright = resource->Text("LegalCopyright");
+    ASSERT_TRUE(copyright);
+    EXPECT_NE(copyright->find("The comenrol developers"), std::string::npos) << *copyright;
+}
+
+TEST(BinaryVersion, PacksComponentsAndFillsAbsentOnesWithZero) {
+    using Packed = std::optional<std::pair<DWORD, DWORD>>;
+    EXPECT_EQ(BinaryVersion("1.2.3.4"), Packed({0x10002, 0x30004}));
+    EXPECT_EQ(BinaryVersion("7.0"), Packed({0x70000, 0}));
+    EXPECT_EQ(BinaryVersion("65535"), Packed({0xFFFF0000, 0}));
+}
+
+TEST(BinaryVersion, RejectsWhatIsNotAVersion) {
+    EXPECT_FALSE(BinaryVersion(""));
+    EXPECT_FALSE(BinaryVersion("1..2"));
+    EXPECT_FALSE(BinaryVersion("1.2."));
+    EXPECT_FALSE(BinaryVersion("1.2.3.4.5"));
+    EXPECT_FALSE(BinaryVersion("1.65536"));
+    EXPECT_FALSE(BinaryVersion("v1"));
+}
