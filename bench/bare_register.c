@@ -21,8 +21,8 @@ void __cdecl BareRegisterStart(void) {
     if (server == NULL) {
         ExitProcess(3);
     }
-    RegistrationEntryPoint entryPoint = (RegistrationEntryPoint)(void (*)(void))GetProcAddress(
-        server, entryName);
+    RegistrationEntryPoint entryPoint =
+        (RegistrationEntryPoint)(void (*)(void))GetProcAddress(server, entryName);
     if (entryPoint == NULL) {
         ExitProcess(4);
     }

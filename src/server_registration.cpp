@@ -66,8 +66,8 @@ RegistrationOutcome CallRegistrationEntry(const std::string& path, const char* f
         return RegistrationOutcome::EntryPointFaulted;
     }
     if (result.status < 0) {
-        WriteErrorLine("comenrol: " + std::string(name) + " of '" + path +
-                       "' failed with status " + StatusText(result.status));
+        WriteErrorLine("comenrol: " + std::string(name) + " of '" + path + "' failed with status " +
+                       StatusText(result.status));
         return RegistrationOutcome::EntryPointFailed;
     }
     return RegistrationOutcome::Succeeded;

@@ -3,7 +3,7 @@
 #include <string>
 
 enum class RegistrationOutcome {
-    Succeeded,          // the entry point returned a status of 0 or more
+    Succeeded,  // the entry point returned a status of 0 or more
     LoadFailed,
     EntryPointMissing,  // neither name is exported
     EntryPointFailed,   // the entry point returned a negative status

@@ -55,9 +55,8 @@ void ReportUnhandledFault(const char* kind, const void* address, const char* mes
     char module[MAX_PATH];
     ModuleFileNameAt(reinterpret_cast<std::uintptr_t>(address), module, sizeof module);
     char report[1024];
-    std::size_t length = FormatUnhandledFaultReport(report, sizeof report, kind,
-                                                    reinterpret_cast<std::uintptr_t>(address),
-                                                    module, message);
+    std::size_t length = FormatUnhandledFaultReport(
+        report, sizeof report, kind, reinterpret_cast<std::uintptr_t>(address), module, message);
     WriteErrorLine(report, length);
     ExitProcess(1);
 }

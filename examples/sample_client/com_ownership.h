@@ -9,8 +9,7 @@ public:
     ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
     ComApartment(const ComApartment&) = delete;
     ComApartment& operator=(const ComApartment&) = delete;
-    ~ComApartment()
-    {
+    ~ComApartment() {
         if (SUCCEEDED(result_)) {
             CoUninitialize();
         }
@@ -29,8 +28,7 @@ public:
     InterfaceReference() = default;
     InterfaceReference(const InterfaceReference&) = delete;
     InterfaceReference& operator=(const InterfaceReference&) = delete;
-    ~InterfaceReference()
-    {
+    ~InterfaceReference() {
         if (pointer_ != nullptr) {
             pointer_->Release();
         }

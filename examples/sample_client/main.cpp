@@ -14,8 +14,7 @@ namespace {
 
 enum ClientExitStatus : int { ClientSucceeded = 0, ClientFailed = 1, ClientWrongUse = 2 };
 
-std::string SystemText(HRESULT result)
-{
+std::string SystemText(HRESULT result) {
     char* text = nullptr;
     const DWORD length = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -30,8 +29,7 @@ std::string SystemText(HRESULT result)
 }
 
 // Wine has no system text for the OLE codes a client of an unregistered class meets.
-std::string Description(HRESULT result)
-{
+std::string Description(HRESULT result) {
     if (std::string text = SystemText(result); !text.empty()) {
         return text;
     }
@@ -45,15 +43,13 @@ std::string Description(HRESULT result)
     }
 }
 
-int Fail(const char* step, HRESULT result)
-{
+int Fail(const char* step, HRESULT result) {
     std::fprintf(stderr, "comenrol_sample_client: %s failed: 0x%08lX %s\n", step,
                  static_cast<unsigned long>(result), Description(result).c_str());
     return ClientFailed;
 }
 
-std::wstring Widen(const char* text)
-{
+std::wstring Widen(const char* text) {
     const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
     std::wstring wide(length > 0 ? length : 1, L'\0');
     MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), length);
@@ -61,8 +57,7 @@ std::wstring Widen(const char* text)
     return wide;
 }
 
-std::string Narrow(const wchar_t* text, UINT codePage)
-{
+std::string Narrow(const wchar_t* text, UINT codePage) {
     const int length = WideCharToMultiByte(codePage, 0, text, -1, nullptr, 0, nullptr, nullptr);
     std::string narrow(length > 0 ? length : 1, '\0');
     WideCharToMultiByte(codePage, 0, text, -1, narrow.data(), length, nullptr, nullptr);
@@ -70,16 +65,14 @@ std::string Narrow(const wchar_t* text, UINT codePage)
     return narrow;
 }
 
-int CreateAndGreet(const char* classArgument)
-{
+int CreateAndGreet(const char* classArgument) {
     const std::wstring classText = Widen(classArgument);
     CLSID clsid;
     if (classText.size() > 0 && classText.front() == L'{') {
         if (const HRESULT result = CLSIDFromString(classText.c_str(), &clsid); FAILED(result)) {
             return Fail("CLSIDFromString", result);
         }
-    } else if (const HRESULT result = CLSIDFromProgID(classText.c_str(), &clsid);
-               FAILED(result)) {
+    } else if (const HRESULT result = CLSIDFromProgID(classText.c_str(), &clsid); FAILED(result)) {
         return Fail("CLSIDFromProgID", result);
     }
 
@@ -100,8 +93,7 @@ int CreateAndGreet(const char* classArgument)
 
 }  // namespace
 
-int main(int argumentCount, char** arguments)
-{
+int main(int argumentCount, char** arguments) {
     if (argumentCount != 2) {
         std::fprintf(stderr, "usage: comenrol_sample_client ProgID|{CLSID}\n");
         return ClientWrongUse;

@@ -5,8 +5,7 @@
 
 #include <new>
 
-HRESULT STDMETHODCALLTYPE SampleClassFactory::QueryInterface(REFIID iid, void** object)
-{
+HRESULT STDMETHODCALLTYPE SampleClassFactory::QueryInterface(REFIID iid, void** object) {
     if (object == nullptr) {
         return E_POINTER;
     }
@@ -20,21 +19,18 @@ HRESULT STDMETHODCALLTYPE SampleClassFactory::QueryInterface(REFIID iid, void** 
 }
 
 // The factory is never freed, so the counts it gives back only need to be nonzero.
-ULONG STDMETHODCALLTYPE SampleClassFactory::AddRef()
-{
+ULONG STDMETHODCALLTYPE SampleClassFactory::AddRef() {
     AddModuleReference();
     return 2;
 }
 
-ULONG STDMETHODCALLTYPE SampleClassFactory::Release()
-{
+ULONG STDMETHODCALLTYPE SampleClassFactory::Release() {
     ReleaseModuleReference();
     return 1;
 }
 
 HRESULT STDMETHODCALLTYPE SampleClassFactory::CreateInstance(IUnknown* outer, REFIID iid,
-                                                             void** object)
-{
+                                                             void** object) {
     if (object == nullptr) {
         return E_POINTER;
     }
@@ -51,8 +47,7 @@ HRESULT STDMETHODCALLTYPE SampleClassFactory::CreateInstance(IUnknown* outer, RE
     return result;
 }
 
-HRESULT STDMETHODCALLTYPE SampleClassFactory::LockServer(BOOL lock)
-{
+HRESULT STDMETHODCALLTYPE SampleClassFactory::LockServer(BOOL lock) {
     if (lock) {
         AddModuleReference();
     } else {
@@ -61,8 +56,7 @@ HRESULT STDMETHODCALLTYPE SampleClassFactory::LockServer(BOOL lock)
     return S_OK;
 }
 
-SampleClassFactory& TheSampleClassFactory()
-{
+SampleClassFactory& TheSampleClassFactory() {
     static SampleClassFactory factory;
     return factory;
 }

@@ -9,29 +9,27 @@
 namespace {
 
 struct RegistryValue {
-    std::wstring key;  // below Software\Classes
+    std::wstring key;     // below Software\Classes
     const wchar_t* name;  // empty for the key's default value
     std::wstring data;
 };
 
 const wchar_t ClassesKey[] = L"Software\\Classes";
 
-HMODULE ThisModule()
-{
+HMODULE ThisModule() {
     HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&ThisModule), &module);
+    GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(&ThisModule), &module);
     return module;
 }
 
 // The full name of this DLL however long its path; empty when it cannot be had.
-std::wstring ThisModuleFileName()
-{
+std::wstring ThisModuleFileName() {
     std::wstring name(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetModuleFileNameW(ThisModule(), name.data(),
-                                                static_cast<DWORD>(name.size()));
+        const DWORD length =
+            GetModuleFileNameW(ThisModule(), name.data(), static_cast<DWORD>(name.size()));
         if (length == 0) {
             return {};
         }
@@ -44,8 +42,7 @@ std::wstring ThisModuleFileName()
 }
 
 // Parents come before their subkeys, and a key's values next to each other.
-std::vector<RegistryValue> SampleClassValues(const std::wstring& serverFileName)
-{
+std::vector<RegistryValue> SampleClassValues(const std::wstring& serverFileName) {
     const std::wstring classKey = std::wstring(L"CLSID\\") + ComenrolSampleClsidText;
     const std::wstring progId = ComenrolSampleProgId;
     const std::wstring independentProgId = ComenrolSampleVersionIndependentProgId;
@@ -63,8 +60,7 @@ std::vector<RegistryValue> SampleClassValues(const std::wstring& serverFileName)
     };
 }
 
-std::vector<std::wstring> KeysOf(const std::vector<RegistryValue>& values)
-{
+std::vector<std::wstring> KeysOf(const std::vector<RegistryValue>& values) {
     std::vector<std::wstring> keys;
     for (const RegistryValue& value : values) {
         if (keys.empty() || keys.back() != value.key) {
@@ -74,8 +70,7 @@ std::vector<std::wstring> KeysOf(const std::vector<RegistryValue>& values)
     return keys;
 }
 
-LSTATUS WriteValue(HKEY classes, const RegistryValue& value)
-{
+LSTATUS WriteValue(HKEY classes, const RegistryValue& value) {
     RegistryKey key;
     LSTATUS status = RegCreateKeyExW(classes, value.key.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
                                      nullptr, key.Receive(), nullptr);
@@ -87,8 +82,7 @@ LSTATUS WriteValue(HKEY classes, const RegistryValue& value)
                           reinterpret_cast<const BYTE*>(value.data.c_str()), bytes);
 }
 
-LSTATUS RemoveValue(HKEY classes, const RegistryValue& value)
-{
+LSTATUS RemoveValue(HKEY classes, const RegistryValue& value) {
     RegistryKey key;
     LSTATUS status = RegOpenKeyExW(classes, value.key.c_str(), 0, KEY_SET_VALUE, key.Receive());
     if (status == ERROR_SUCCESS) {
@@ -97,8 +91,7 @@ LSTATUS RemoveValue(HKEY classes, const RegistryValue& value)
     return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
 }
 
-LSTATUS RemoveKeyIfEmpty(HKEY classes, const std::wstring& name)
-{
+LSTATUS RemoveKeyIfEmpty(HKEY classes, const std::wstring& name) {
     DWORD subkeys = 0;
     DWORD values = 0;
     {
@@ -122,8 +115,7 @@ LSTATUS RemoveKeyIfEmpty(HKEY classes, const std::wstring& name)
     return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
 }
 
-LSTATUS RemoveValues(HKEY classes, const std::vector<RegistryValue>& values)
-{
+LSTATUS RemoveValues(HKEY classes, const std::vector<RegistryValue>& values) {
     for (const RegistryValue& value : values) {
         if (const LSTATUS status = RemoveValue(classes, value); status != ERROR_SUCCESS) {
             return status;
@@ -140,16 +132,15 @@ LSTATUS RemoveValues(HKEY classes, const std::vector<RegistryValue>& values)
 
 }  // namespace
 
-HRESULT RegisterSampleClass(HKEY hive)
-{
+HRESULT RegisterSampleClass(HKEY hive) {
     const std::wstring serverFileName = ThisModuleFileName();
     if (serverFileName.empty()) {
         return HRESULT_FROM_WIN32(GetLastError());
     }
     RegistryKey classes;
-    LSTATUS status = RegCreateKeyExW(hive, ClassesKey, 0, nullptr, 0,
-                                     KEY_CREATE_SUB_KEY | KEY_SET_VALUE, nullptr,
-                                     classes.Receive(), nullptr);
+    LSTATUS status =
+        RegCreateKeyExW(hive, ClassesKey, 0, nullptr, 0, KEY_CREATE_SUB_KEY | KEY_SET_VALUE,
+                        nullptr, classes.Receive(), nullptr);
     if (status != ERROR_SUCCESS) {
         return HRESULT_FROM_WIN32(status);
     }
@@ -165,8 +156,7 @@ HRESULT RegisterSampleClass(HKEY hive)
     return S_OK;
 }
 
-HRESULT UnregisterSampleClass(HKEY hive)
-{
+HRESULT UnregisterSampleClass(HKEY hive) {
     RegistryKey classes;
     // Deleting a subkey needs DELETE on the subkey only; a handle for querying is enough here.
     const LSTATUS status = RegOpenKeyExW(hive, ClassesKey, 0, KEY_QUERY_VALUE, classes.Receive());

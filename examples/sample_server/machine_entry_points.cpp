@@ -9,8 +9,7 @@
 #include <objbase.h>
 #include <olectl.h>
 
-STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object)
-{
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object) {
     if (object == nullptr) {
         return E_POINTER;
     }

@@ -9,8 +9,7 @@ public:
     explicit RegistryKey(HKEY key) : key_(key) {}
     RegistryKey(const RegistryKey&) = delete;
     RegistryKey& operator=(const RegistryKey&) = delete;
-    ~RegistryKey()
-    {
+    ~RegistryKey() {
         if (key_ != nullptr) {
             RegCloseKey(key_);
         }

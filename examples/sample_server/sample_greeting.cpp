@@ -8,8 +8,7 @@ SampleGreeting::SampleGreeting() { AddModuleReference(); }
 
 SampleGreeting::~SampleGreeting() { ReleaseModuleReference(); }
 
-HRESULT STDMETHODCALLTYPE SampleGreeting::QueryInterface(REFIID iid, void** object)
-{
+HRESULT STDMETHODCALLTYPE SampleGreeting::QueryInterface(REFIID iid, void** object) {
     if (object == nullptr) {
         return E_POINTER;
     }
@@ -24,8 +23,7 @@ HRESULT STDMETHODCALLTYPE SampleGreeting::QueryInterface(REFIID iid, void** obje
 
 ULONG STDMETHODCALLTYPE SampleGreeting::AddRef() { return InterlockedIncrement(&references_); }
 
-ULONG STDMETHODCALLTYPE SampleGreeting::Release()
-{
+ULONG STDMETHODCALLTYPE SampleGreeting::Release() {
     const ULONG remaining = InterlockedDecrement(&references_);
     if (remaining == 0) {
         delete this;
@@ -33,8 +31,7 @@ ULONG STDMETHODCALLTYPE SampleGreeting::Release()
     return remaining;
 }
 
-HRESULT STDMETHODCALLTYPE SampleGreeting::Greet(BSTR* greeting)
-{
+HRESULT STDMETHODCALLTYPE SampleGreeting::Greet(BSTR* greeting) {
     if (greeting == nullptr) {
         return E_POINTER;
     }

@@ -15,8 +15,7 @@ namespace {
 const std::wstring DxDiagProviderClassKey =
     L"Software\\Classes\\CLSID\\{A65B8071-3BFE-4213-9A5B-491DA4461CA7}";
 
-std::wstring DxDiagServerPath()
-{
+std::wstring DxDiagServerPath() {
     wchar_t directory[MAX_PATH];
     const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
     return std::wstring(directory, length) + L"\\dxdiagn.dll";
@@ -34,8 +33,7 @@ private:
     std::wstring serverPath_;
 };
 
-TEST(WineBuiltInServer, UnregisteringRemovesItsClassAndRegisteringRestoresIt)
-{
+TEST(WineBuiltInServer, UnregisteringRemovesItsClassAndRegisteringRestoresIt) {
     const std::wstring serverPath = DxDiagServerPath();
     const RegisteredAtExit restore(serverPath);
 

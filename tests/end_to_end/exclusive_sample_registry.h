@@ -10,8 +10,7 @@
 class ExclusiveSampleRegistry {
 public:
     ExclusiveSampleRegistry()
-        : mutex_(CreateMutexW(nullptr, FALSE, L"comenrol_end_to_end_sample_registry"))
-    {
+        : mutex_(CreateMutexW(nullptr, FALSE, L"comenrol_end_to_end_sample_registry")) {
         // WAIT_ABANDONED still gives ownership: a case that crashed leaves the keys to the
         // next case's clean-up.
         if (mutex_.Get() != nullptr) {
@@ -21,8 +20,7 @@ public:
     }
     ExclusiveSampleRegistry(const ExclusiveSampleRegistry&) = delete;
     ExclusiveSampleRegistry& operator=(const ExclusiveSampleRegistry&) = delete;
-    ~ExclusiveSampleRegistry()
-    {
+    ~ExclusiveSampleRegistry() {
         if (held_) {
             ReleaseMutex(mutex_.Get());
         }

@@ -4,12 +4,11 @@
 
 namespace {
 
-std::wstring ThisProgramDirectory()
-{
+std::wstring ThisProgramDirectory() {
     std::wstring name(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, name.data(),
-                                                static_cast<DWORD>(name.size()));
+        const DWORD length =
+            GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
         if (length < name.size()) {
             name.resize(length);
             break;
@@ -23,43 +22,37 @@ std::string Quoted(const std::wstring& path) { return '"' + Narrow(path) + '"'; 
 
 }  // namespace
 
-std::wstring BuildOutputPath(const wchar_t* fileName)
-{
+std::wstring BuildOutputPath(const wchar_t* fileName) {
     return ThisProgramDirectory() + L'\\' + fileName;
 }
 
-std::string Narrow(const std::wstring& text)
-{
-    const int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr,
-                                           nullptr);
+std::string Narrow(const std::wstring& text) {
+    const int length =
+        WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string narrow(length > 0 ? length : 1, '\0');
     WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, narrow.data(), length, nullptr, nullptr);
     narrow.resize(narrow.size() - 1);
     return narrow;
 }
 
-ChildResult RunComenrol(const char* option, const std::wstring& dllPath)
-{
+ChildResult RunComenrol(const char* option, const std::wstring& dllPath) {
     ChildLaunch launch;
-    launch.commandLine = Quoted(BuildOutputPath(L"comenrol.exe")) + ' ' + option + ' ' +
-                         Quoted(dllPath);
+    launch.commandLine =
+        Quoted(BuildOutputPath(L"comenrol.exe")) + ' ' + option + ' ' + Quoted(dllPath);
     return RunChild(launch);
 }
 
-ChildResult RunSampleClient(const std::string& argument)
-{
+ChildResult RunSampleClient(const std::string& argument) {
     ChildLaunch launch;
     launch.commandLine = Quoted(BuildOutputPath(L"comenrol_sample_client.exe")) + ' ' + argument;
     return RunChild(launch);
 }
 
-std::string Printed(const ChildResult& result)
-{
+std::string Printed(const ChildResult& result) {
     return result.standardOutput + result.standardError;
 }
 
-testing::AssertionResult Succeeded(const ChildResult& result)
-{
+testing::AssertionResult Succeeded(const ChildResult& result) {
     if (!result.started) {
         return testing::AssertionFailure() << "could not start: " << result.failure;
     }
@@ -68,8 +61,8 @@ testing::AssertionResult Succeeded(const ChildResult& result)
                                            << Printed(result);
     }
     if (result.exitStatus != 0) {
-        return testing::AssertionFailure() << "exit status " << result.exitStatus
-                                           << "; printed:\n" << Printed(result);
+        return testing::AssertionFailure() << "exit status " << result.exitStatus << "; printed:\n"
+                                           << Printed(result);
     }
     return testing::AssertionSuccess();
 }

@@ -24,8 +24,7 @@ const ClientCase ClientCases[] = {
     {"ByClsid", "{2672708F-417A-400D-AC65-6809F91E42F6}", "0x80040154"},
 };
 
-std::string WithoutLineEnd(std::string text)
-{
+std::string WithoutLineEnd(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         text.pop_back();
     }
@@ -34,16 +33,14 @@ std::string WithoutLineEnd(std::string text)
 
 class MachineWideSampleClient : public testing::TestWithParam<ClientCase> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(exclusive_.Held());
         DeleteSampleKeys(HKEY_LOCAL_MACHINE);
     }
 
     void TearDown() override { DeleteSampleKeys(HKEY_LOCAL_MACHINE); }
 
-    static ChildResult Comenrol(const char* option)
-    {
+    static ChildResult Comenrol(const char* option) {
         return RunComenrol(option, BuildOutputPath(L"comenrol_sample_machine.dll"));
     }
 
@@ -51,8 +48,7 @@ private:
     ExclusiveSampleRegistry exclusive_;
 };
 
-TEST_P(MachineWideSampleClient, PrintsTheGreetingOnceRegistered)
-{
+TEST_P(MachineWideSampleClient, PrintsTheGreetingOnceRegistered) {
     ASSERT_TRUE(Succeeded(Comenrol("/r")));
     const ChildResult client = RunSampleClient(GetParam().argument);
     ASSERT_TRUE(Succeeded(client));
@@ -60,8 +56,7 @@ TEST_P(MachineWideSampleClient, PrintsTheGreetingOnceRegistered)
         << Printed(client);
 }
 
-TEST_P(MachineWideSampleClient, FailsWithTheHresultOnceUnregistered)
-{
+TEST_P(MachineWideSampleClient, FailsWithTheHresultOnceUnregistered) {
     ASSERT_TRUE(Succeeded(Comenrol("/r")));
     ASSERT_TRUE(Succeeded(Comenrol("/u")));
     const ChildResult client = RunSampleClient(GetParam().argument);

@@ -15,10 +15,9 @@ inline const std::wstring SampleIndependentProgIdKey = L"Software\\Classes\\Come
 
 // The keys that nothing but the sample creates; all its other keys lie below them.
 inline const std::wstring SampleTopKeys[] = {SampleClassKey, SampleProgIdKey,
-                                            SampleIndependentProgIdKey};
+                                             SampleIndependentProgIdKey};
 
-inline void DeleteSampleKeys(HKEY hive)
-{
+inline void DeleteSampleKeys(HKEY hive) {
     for (const std::wstring& key : SampleTopKeys) {
         DeleteTree(hive, key);
     }

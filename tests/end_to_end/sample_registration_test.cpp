@@ -23,8 +23,7 @@ const SampleServer SampleServers[] = {
     // Exports both pairs: comenrol takes the per-user one.
     {"PerUserPair", L"comenrol_sample.dll", HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE},
     // Exports the machine-wide pair only: comenrol falls back to it.
-    {"MachineWidePairOnly", L"comenrol_sample_machine.dll", HKEY_LOCAL_MACHINE,
-     HKEY_CURRENT_USER},
+    {"MachineWidePairOnly", L"comenrol_sample_machine.dll", HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER},
 };
 
 struct RegistryValue {
@@ -33,8 +32,7 @@ struct RegistryValue {
     std::wstring data;
 };
 
-std::vector<RegistryValue> RegisteredValues(const std::wstring& serverPath)
-{
+std::vector<RegistryValue> RegisteredValues(const std::wstring& serverPath) {
     const std::wstring clsid = L"{2672708F-417A-400D-AC65-6809F91E42F6}";
     return {
         {SampleClassKey, L"", L"Comenrol Sample"},
@@ -60,15 +58,13 @@ const RegistryValue ForeignValues[] = {
 
 class SampleRegistration : public testing::TestWithParam<SampleServer> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(exclusive_.Held());
         DeleteSampleKeys(HKEY_CURRENT_USER);
         DeleteSampleKeys(HKEY_LOCAL_MACHINE);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         DeleteSampleKeys(HKEY_CURRENT_USER);
         DeleteSampleKeys(HKEY_LOCAL_MACHINE);
     }
@@ -77,16 +73,14 @@ protected:
     ChildResult Register() const { return RunComenrol("/r", ServerPath()); }
     ChildResult Unregister() const { return RunComenrol("/u", ServerPath()); }
 
-    void AddForeignValues() const
-    {
+    void AddForeignValues() const {
         for (const RegistryValue& value : ForeignValues) {
             ASSERT_EQ(WriteString(GetParam().hive, value.key, value.name, value.data),
                       ERROR_SUCCESS);
         }
     }
 
-    void ExpectForeignValuesKept() const
-    {
+    void ExpectForeignValuesKept() const {
         for (const RegistryValue& value : ForeignValues) {
             EXPECT_EQ(ReadString(GetParam().hive, value.key, value.name), value.data)
                 << Narrow(value.key) << " value \"" << Narrow(value.name) << '"';
@@ -94,15 +88,13 @@ protected:
     }
 
     // Gone except where a foreign value still needs the key.
-    void ExpectOwnValuesGone() const
-    {
+    void ExpectOwnValuesGone() const {
         for (const RegistryValue& value : RegisteredValues(ServerPath())) {
             EXPECT_EQ(ReadString(GetParam().hive, value.key, value.name), std::nullopt)
                 << Narrow(value.key) << " value \"" << Narrow(value.name) << '"';
         }
         for (const wchar_t* emptied : {L"\\ProgID", L"\\VersionIndependentProgID"}) {
-            EXPECT_FALSE(KeyExists(GetParam().hive, SampleClassKey + emptied))
-                << Narrow(emptied);
+            EXPECT_FALSE(KeyExists(GetParam().hive, SampleClassKey + emptied)) << Narrow(emptied);
         }
         EXPECT_FALSE(KeyExists(GetParam().hive, SampleProgIdKey));
         EXPECT_FALSE(KeyExists(GetParam().hive, SampleIndependentProgIdKey));
@@ -112,8 +104,7 @@ private:
     ExclusiveSampleRegistry exclusive_;
 };
 
-TEST_P(SampleRegistration, WritesEveryKeyAndValueOfTheClassInItsHive)
-{
+TEST_P(SampleRegistration, WritesEveryKeyAndValueOfTheClassInItsHive) {
     ASSERT_TRUE(Succeeded(Register()));
     for (const RegistryValue& value : RegisteredValues(ServerPath())) {
         EXPECT_EQ(ReadString(GetParam().hive, value.key, value.name), value.data)
@@ -121,16 +112,14 @@ TEST_P(SampleRegistration, WritesEveryKeyAndValueOfTheClassInItsHive)
     }
 }
 
-TEST_P(SampleRegistration, WritesNothingInTheOtherHive)
-{
+TEST_P(SampleRegistration, WritesNothingInTheOtherHive) {
     ASSERT_TRUE(Succeeded(Register()));
     for (const std::wstring& key : SampleTopKeys) {
         EXPECT_FALSE(KeyExists(GetParam().otherHive, key)) << Narrow(key);
     }
 }
 
-TEST_P(SampleRegistration, UnregistrationRemovesEveryKeyAndKeepsTheSharedParent)
-{
+TEST_P(SampleRegistration, UnregistrationRemovesEveryKeyAndKeepsTheSharedParent) {
     ASSERT_TRUE(Succeeded(Register()));
     ASSERT_TRUE(Succeeded(Unregister()));
     for (const std::wstring& key : SampleTopKeys) {
@@ -140,8 +129,7 @@ TEST_P(SampleRegistration, UnregistrationRemovesEveryKeyAndKeepsTheSharedParent)
     EXPECT_TRUE(Succeeded(Unregister())) << "a second time, with nothing left to remove";
 }
 
-TEST_P(SampleRegistration, UnregistrationKeepsWhatOthersAddedToItsKeys)
-{
+TEST_P(SampleRegistration, UnregistrationKeepsWhatOthersAddedToItsKeys) {
     ASSERT_TRUE(Succeeded(Register()));
     AddForeignValues();
     ASSERT_TRUE(Succeeded(Unregister()));
@@ -149,8 +137,7 @@ TEST_P(SampleRegistration, UnregistrationKeepsWhatOthersAddedToItsKeys)
     ExpectOwnValuesGone();
 }
 
-TEST_P(SampleRegistration, UnregisteringWhatIsNotRegisteredSucceedsAndKeepsOthersEntries)
-{
+TEST_P(SampleRegistration, UnregisteringWhatIsNotRegisteredSucceedsAndKeepsOthersEntries) {
     AddForeignValues();
     ASSERT_TRUE(Succeeded(Unregister()));
     ExpectForeignValuesKept();

@@ -9,8 +9,7 @@ public:
     OpenKey() = default;
     OpenKey(const OpenKey&) = delete;
     OpenKey& operator=(const OpenKey&) = delete;
-    ~OpenKey()
-    {
+    ~OpenKey() {
         if (key_ != nullptr) {
             RegCloseKey(key_);
         }
@@ -25,15 +24,12 @@ private:
 
 }  // namespace
 
-bool KeyExists(HKEY hive, const std::wstring& key)
-{
+bool KeyExists(HKEY hive, const std::wstring& key) {
     OpenKey opened;
-    return RegOpenKeyExW(hive, key.c_str(), 0, KEY_QUERY_VALUE, opened.Receive()) ==
-           ERROR_SUCCESS;
+    return RegOpenKeyExW(hive, key.c_str(), 0, KEY_QUERY_VALUE, opened.Receive()) == ERROR_SUCCESS;
 }
 
-std::optional<std::wstring> ReadString(HKEY hive, const std::wstring& key, const wchar_t* name)
-{
+std::optional<std::wstring> ReadString(HKEY hive, const std::wstring& key, const wchar_t* name) {
     DWORD bytes = 0;
     // RRF_NOEXPAND keeps a REG_EXPAND_SZ from passing for a REG_SZ.
     const DWORD flags = RRF_RT_REG_SZ | RRF_NOEXPAND;
@@ -50,11 +46,10 @@ std::optional<std::wstring> ReadString(HKEY hive, const std::wstring& key, const
 }
 
 LSTATUS WriteString(HKEY hive, const std::wstring& key, const wchar_t* name,
-                    const std::wstring& data)
-{
+                    const std::wstring& data) {
     OpenKey created;
-    const LSTATUS status = RegCreateKeyExW(hive, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                                           nullptr, created.Receive(), nullptr);
+    const LSTATUS status = RegCreateKeyExW(hive, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                           created.Receive(), nullptr);
     if (status != ERROR_SUCCESS) {
         return status;
     }
@@ -63,8 +58,7 @@ LSTATUS WriteString(HKEY hive, const std::wstring& key, const wchar_t* name,
                           static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
 }
 
-LSTATUS DeleteTree(HKEY hive, const std::wstring& key)
-{
+LSTATUS DeleteTree(HKEY hive, const std::wstring& key) {
     const LSTATUS status = RegDeleteTreeW(hive, key.c_str());
     if (status == ERROR_FILE_NOT_FOUND) {
         return ERROR_SUCCESS;

@@ -25,7 +25,8 @@ std::string Visible(const std::string& bytes) {
             text += static_cast<char>(byte);
         }
     }
-    if (bytes.size() > ShownBytes) text += "...";
+    if (bytes.size() > ShownBytes)
+        text += "...";
     return text;
 }
 
@@ -60,8 +61,8 @@ ComenrolOutcome ComenrolRunner::Run(const ComenrolCall& call) {
 
 ::testing::AssertionResult Completed(const ComenrolOutcome& outcome) {
     if (!outcome.process.started)
-        return ::testing::AssertionFailure() << "comenrol.exe did not start: "
-                                             << outcome.process.failure;
+        return ::testing::AssertionFailure()
+               << "comenrol.exe did not start: " << outcome.process.failure;
     if (outcome.process.timedOut)
         return ::testing::AssertionFailure() << "comenrol.exe did not end in time\n"
                                              << Describe(outcome);
@@ -70,10 +71,10 @@ ComenrolOutcome ComenrolRunner::Run(const ComenrolCall& call) {
 
 std::string Describe(const ComenrolOutcome& outcome) {
     std::string text = "exit status " + std::to_string(outcome.process.exitStatus) +
-                       "\nstdout: \"" + Visible(outcome.process.standardOutput) +
-                       "\"\nstderr: \"" + Visible(outcome.process.standardError) +
-                       "\"\nfixture log:";
-    for (const std::string& line : outcome.fixtureLog) text += "\n  " + line;
+                       "\nstdout: \"" + Visible(outcome.process.standardOutput) + "\"\nstderr: \"" +
+                       Visible(outcome.process.standardError) + "\"\nfixture log:";
+    for (const std::string& line : outcome.fixtureLog)
+        text += "\n  " + line;
     return text;
 }
 

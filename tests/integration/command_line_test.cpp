@@ -34,7 +34,10 @@ const DispatchCase dispatchCases[] = {
     {"LoneQuoteAfterSwitchAndPath", "comenrol /u fixture_both.dll \"", Unregister},
     {"QuotedPath", "comenrol /u \"fixture_both.dll\"", Unregister},
     {"PathOfAlternatingRuns", "comenrol fix\"ture_\"both.dll", Register},
-    {"ControlBytesSeparate", "comenrol\t/u\x01\x1f" "fixture_both.dll\t", Unregister},
+    {"ControlBytesSeparate",
+     "comenrol\t/u\x01\x1f"
+     "fixture_both.dll\t",
+     Unregister},
     {"RunsOfSpacesSeparate", "comenrol   /u    fixture_both.dll   ", Unregister},
     {"QuotedProgramNameWithSpaces", "\"C:\\Program Files\\comenrol.exe\" /u fixture_both.dll",
      Unregister},
@@ -58,7 +61,8 @@ protected:
     static void Replace(std::string& text, const std::string& placeholder,
                         const std::string& value) {
         std::string::size_type at = text.find(placeholder);
-        if (at != std::string::npos) text.replace(at, placeholder.size(), value);
+        if (at != std::string::npos)
+            text.replace(at, placeholder.size(), value);
     }
 
     CopiedServer server{"fixture_both.dll", "fixture_both.dll"};

@@ -15,7 +15,8 @@ namespace {
 // Longer than the 128-byte output buffer, so it goes out in more than one write.
 const std::string LongMessage = [] {
     std::string text;
-    for (int part = 0; part < 30; ++part) text += "long text " + std::to_string(part) + ";";
+    for (int part = 0; part < 30; ++part)
+        text += "long text " + std::to_string(part) + ";";
     return text;
 }();
 
@@ -29,8 +30,7 @@ struct FaultCase {
 };
 
 const FaultCase faultCases[] = {
-    {"ReadOfNullInServer", "comenrol fixture_both.dll", "read-null", "",
-     "DllRegisterServerForUser",
+    {"ReadOfNullInServer", "comenrol fixture_both.dll", "read-null", "", "DllRegisterServerForUser",
      R"(Access violation at address [0-9A-F]{8} in module 'fixture_both\.dll'\. Read of address 00000000)"},
     {"WriteOfFixedAddressInServer", "comenrol /u fixture_machine.dll", "write-fixed", "",
      "DllUnregisterServer",
@@ -52,8 +52,8 @@ const FaultCase faultCases[] = {
      "DllRegisterServerForUser", "Invalid floating point operation"},
     {"RaisedFloatStackCheck", "comenrol fixture_both.dll", "raise=C0000092", "",
      "DllRegisterServerForUser", "Invalid floating point operation"},
-    {"StackOverflow", "comenrol fixture_both.dll", "stack-overflow", "",
-     "DllRegisterServerForUser", "Stack overflow"},
+    {"StackOverflow", "comenrol fixture_both.dll", "stack-overflow", "", "DllRegisterServerForUser",
+     "Stack overflow"},
     {"RaisedApplicationException", "comenrol fixture_both.dll", "raise=E0001234", "",
      "DllRegisterServerForUser", "External exception E0001234"},
     {"RaisedCodeWithLeadingZeros", "comenrol /u fixture_user.dll", "raise=0000ABCD", "",
@@ -77,12 +77,12 @@ TEST_P(Fault, WritesItsMessageAndKeepsTheLibraryLoaded) {
         runner.Run({fault.commandLine, fault.fixtureAction, fault.fixtureMessage});
     ASSERT_TRUE(Completed(outcome));
     EXPECT_EQ(outcome.process.exitStatus, 6u) << Describe(outcome);
-    EXPECT_TRUE(std::regex_match(outcome.process.standardOutput,
-                                 std::regex(fault.messagePattern + "\r\n")))
-        << "expected: " << fault.messagePattern << "\n" << Describe(outcome);
+    EXPECT_TRUE(
+        std::regex_match(outcome.process.standardOutput, std::regex(fault.messagePattern + "\r\n")))
+        << "expected: " << fault.messagePattern << "\n"
+        << Describe(outcome);
     EXPECT_EQ(outcome.process.standardError, "");
-    EXPECT_EQ(outcome.fixtureLog,
-              (std::vector<std::string>{fault.entryPoint, DetachAtProcessEnd}));
+    EXPECT_EQ(outcome.fixtureLog, (std::vector<std::string>{fault.entryPoint, DetachAtProcessEnd}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, Fault, ::testing::ValuesIn(faultCases),

@@ -145,8 +145,8 @@ const LoadFailureCase loadFailureCases[] = {
 class LoadFailure : public ::testing::TestWithParam<LoadFailureCase> {
 protected:
     void SetUp() override {
-        UniqueHandle file(CreateFileA(scratch.PathOf("not a library.dll").c_str(), GENERIC_WRITE,
-                                      0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        UniqueHandle file(CreateFileA(scratch.PathOf("not a library.dll").c_str(), GENERIC_WRITE, 0,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(file.Valid());
         DWORD written = 0;
         ASSERT_TRUE(WriteFile(file.Get(), "plain text\r\n", 12, &written, nullptr));
@@ -154,7 +154,8 @@ protected:
 
     std::string Expanded(std::string text) const {
         std::string::size_type at = text.find("{directory}");
-        if (at != std::string::npos) text.replace(at, 11, scratch.Path());
+        if (at != std::string::npos)
+            text.replace(at, 11, scratch.Path());
         return text;
     }
 

@@ -34,13 +34,9 @@ ChildResult RunIsolated(const fs::path& program) {
     return RunChild(launch);
 }
 
-fs::path PackageFolder() {
-    return fs::absolute(PACKAGE_FOLDER);
-}
+fs::path PackageFolder() { return fs::absolute(PACKAGE_FOLDER); }
 
-fs::path PackagedTool() {
-    return PackageFolder() / "comenrol.exe";
-}
+fs::path PackagedTool() { return PackageFolder() / "comenrol.exe"; }
 
 std::vector<fs::path> PackagedDlls() {
     std::vector<fs::path> dlls;

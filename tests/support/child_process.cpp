@@ -26,16 +26,19 @@ std::vector<char> EnvironmentBlock(const std::map<std::string, std::string>& ove
         bool replaced = false;
         for (const auto& variable : overrides)
             replaced = replaced || SameNameIgnoringCase(text, variable.first);
-        if (!replaced) block.insert(block.end(), text.c_str(), text.c_str() + text.size() + 1);
+        if (!replaced)
+            block.insert(block.end(), text.c_str(), text.c_str() + text.size() + 1);
     }
     FreeEnvironmentStringsA(own);
     for (const auto& [name, value] : overrides) {
-        if (value.empty()) continue;
+        if (value.empty())
+            continue;
         std::string text = name + "=" + value;
         block.insert(block.end(), text.c_str(), text.c_str() + text.size() + 1);
     }
     block.push_back('\0');
-    if (block.size() == 1) block.push_back('\0');
+    if (block.size() == 1)
+        block.push_back('\0');
     return block;
 }
 
@@ -49,7 +52,8 @@ Pipe CreateChildPipe(bool childGetsWriteEnd) {
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     HANDLE read = nullptr;
     HANDLE write = nullptr;
-    if (!CreatePipe(&read, &write, &inheritable, 0)) return {};
+    if (!CreatePipe(&read, &write, &inheritable, 0))
+        return {};
     Pipe pipe{UniqueHandle(read), UniqueHandle(write)};
     HANDLE parentEnd = childGetsWriteEnd ? read : write;
     SetHandleInformation(parentEnd, HANDLE_FLAG_INHERIT, 0);
@@ -70,7 +74,8 @@ public:
     PipeReader(const PipeReader&) = delete;
     PipeReader& operator=(const PipeReader&) = delete;
     ~PipeReader() {
-        if (thread_.joinable()) thread_.join();
+        if (thread_.joinable())
+            thread_.join();
     }
 
     std::string Finish() {
@@ -119,8 +124,8 @@ ChildResult RunChild(const ChildLaunch& launch) {
         break;
     case OutputTarget::ReadOnlyFile:
         outputDirectory.emplace("comenrol output");
-        outputFile = OpenInheritable(outputDirectory->PathOf("stdout.txt"), GENERIC_READ,
-                                     CREATE_NEW);
+        outputFile =
+            OpenInheritable(outputDirectory->PathOf("stdout.txt"), GENERIC_READ, CREATE_NEW);
         childOutput = outputFile.Get();
         break;
     }
@@ -142,10 +147,8 @@ ChildResult RunChild(const ChildLaunch& launch) {
     std::vector<char> environment = EnvironmentBlock(launch.environment);
     PROCESS_INFORMATION process{};
     if (!CreateProcessA(launch.applicationPath.empty() ? nullptr : launch.applicationPath.c_str(),
-                        commandLine.data(), nullptr, nullptr, TRUE,
-                        0, environment.data(),
-                        launch.workingDirectory.empty() ? nullptr
-                                                        : launch.workingDirectory.c_str(),
+                        commandLine.data(), nullptr, nullptr, TRUE, 0, environment.data(),
+                        launch.workingDirectory.empty() ? nullptr : launch.workingDirectory.c_str(),
                         &startup, &process)) {
         result.failure = LastErrorText("CreateProcessA");
         return result;
@@ -171,7 +174,8 @@ ChildResult RunChild(const ChildLaunch& launch) {
     GetExitCodeProcess(processHandle.Get(), &result.exitStatus);
 
     result.standardError = errorReader.Finish();
-    if (outputReader) result.standardOutput = outputReader->Finish();
+    if (outputReader)
+        result.standardOutput = outputReader->Finish();
     if (outputDirectory) {
         outputFile.Reset();
         result.standardOutput = ReadWholeFile(outputDirectory->PathOf("stdout.txt"));

@@ -7,15 +7,15 @@
 
 // What a child's standard output is connected to.
 enum class OutputTarget {
-    CapturedPipe,     // the write end of a pipe that is read to the end
-    Missing,          // INVALID_HANDLE_VALUE in STARTUPINFO
-    PipeReadEnd,      // a handle that exists but cannot be written
-    ReadOnlyFile,     // a file opened for reading only
+    CapturedPipe,  // the write end of a pipe that is read to the end
+    Missing,       // INVALID_HANDLE_VALUE in STARTUPINFO
+    PipeReadEnd,   // a handle that exists but cannot be written
+    ReadOnlyFile,  // a file opened for reading only
 };
 
 struct ChildLaunch {
     std::string applicationPath;  // empty: CreateProcessA finds it from the command line
-    std::string commandLine;  // handed to CreateProcessA as it is
+    std::string commandLine;      // handed to CreateProcessA as it is
     std::string workingDirectory;
     // Set in the child's environment on top of this process's own; names listed here with an
     // empty value are left out.

@@ -10,7 +10,8 @@ std::string ReadWholeFile(const std::string& path) {
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     std::string contents;
-    if (!file.Valid()) return contents;
+    if (!file.Valid())
+        return contents;
     char chunk[4096];
     DWORD read = 0;
     while (ReadFile(file.Get(), chunk, sizeof chunk, &read, nullptr) && read > 0)
@@ -24,7 +25,8 @@ std::vector<std::string> ReadLines(const std::string& path) {
     std::string::size_type start = 0;
     while (start < contents.size()) {
         std::string::size_type end = contents.find('\n', start);
-        if (end == std::string::npos) end = contents.size();
+        if (end == std::string::npos)
+            end = contents.size();
         lines.push_back(contents.substr(start, end - start));
         start = end + 1;
     }

@@ -12,7 +12,8 @@ void RemoveTree(const std::string& directory) {
     if (search != INVALID_HANDLE_VALUE) {
         do {
             std::string name = entry.cFileName;
-            if (name == "." || name == "..") continue;
+            if (name == "." || name == "..")
+                continue;
             std::string path = directory + "\\" + name;
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 RemoveTree(path);
@@ -29,7 +30,8 @@ void RemoveTree(const std::string& directory) {
 TemporaryDirectory::TemporaryDirectory(const std::string& namePrefix) {
     char base[MAX_PATH];
     DWORD length = GetTempPathA(sizeof base, base);
-    if (length == 0 || length >= sizeof base) throw std::runtime_error("no temporary directory");
+    if (length == 0 || length >= sizeof base)
+        throw std::runtime_error("no temporary directory");
     // The process id keeps test programs that run side by side apart; the counter keeps the
     // directories of one program apart.
     static unsigned counter = 0;

@@ -12,7 +12,8 @@ public:
     explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
     UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.Release()) {}
     UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-        if (this != &other) Reset(other.Release());
+        if (this != &other)
+            Reset(other.Release());
         return *this;
     }
     UniqueHandle(const UniqueHandle&) = delete;
@@ -23,7 +24,8 @@ public:
     bool Valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
     HANDLE Release() { return std::exchange(handle_, nullptr); }
     void Reset(HANDLE handle = nullptr) {
-        if (Valid()) CloseHandle(handle_);
+        if (Valid())
+            CloseHandle(handle_);
         handle_ = handle;
     }
 

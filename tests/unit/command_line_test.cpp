@@ -35,9 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"SwitchAndPath", "comenrol /r x.dll", {"/r", "x.dll"}},
         SplitCase{"RunsOfSeparators", "  comenrol \t /u \r\n x.dll  ", {"/u", "x.dll"}},
         SplitCase{"ControlBytesSeparate", "comenrol\x01/r\x1Fx.dll", {"/r", "x.dll"}},
-        SplitCase{"QuotedPathWithSpaces", "comenrol \"C:\\Program Files\\viewer.dll\"",
+        SplitCase{"QuotedPathWithSpaces",
+                  "comenrol \"C:\\Program Files\\viewer.dll\"",
                   {"C:\\Program Files\\viewer.dll"}},
-        SplitCase{"QuotedRunInsideArgument", "comenrol C:\\\"Program Files\"\\viewer.dll",
+        SplitCase{"QuotedRunInsideArgument",
+                  "comenrol C:\\\"Program Files\"\\viewer.dll",
                   {"C:\\Program Files\\viewer.dll"}},
         SplitCase{"AlternatingRuns", "comenrol a\"b c\"d\" e\"f", {"ab cd ef"}},
         SplitCase{"AdjacentQuotedRuns", "comenrol \"a\"\"b\"", {"ab"}},
@@ -52,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"BackslashEscapesNothing", "comenrol \"a\\\" b", {"a\\", "b"}},
         SplitCase{"HighBytesAreNotSeparators", "comenrol \xA0x\xFF y", {"\xA0x\xFF", "y"}},
         SplitCase{"QuotedProgramNameWithSpaces",
-                  "\"C:\\My Tools\\comenrol.exe\" /u \"x.dll\"", {"/u", "x.dll"}},
+                  "\"C:\\My Tools\\comenrol.exe\" /u \"x.dll\"",
+                  {"/u", "x.dll"}},
         SplitCase{"QuotedProgramNameGluedToArgument", "\"comenrol\"x y", {"y"}},
         SplitCase{"QuotedSwitch", "comenrol \"/r\" x.dll", {"/r", "x.dll"}},
         SplitCase{"ThreeArguments", "comenrol /r a.dll b.dll", {"/r", "a.dll", "b.dll"}}),
@@ -60,10 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // In this stand-in code page 0x81 leads a two-byte character, whatever its second byte is.
 LPSTR WINAPI StepWithLeadByte81(LPCSTR position) {
-    return const_cast<LPSTR>(position + (static_cast<unsigned char>(*position) == 0x81 &&
-                                                 position[1] != '\0'
-                                             ? 2
-                                             : 1));
+    return const_cast<LPSTR>(
+        position + (static_cast<unsigned char>(*position) == 0x81 && position[1] != '\0' ? 2 : 1));
 }
 
 TEST(ArgumentSplittingByCharacter, SecondByteOfADoubleByteCharacterIsNeverAQuoteOrSeparator) {
@@ -91,17 +92,14 @@ TEST_P(SwitchComparison, MatchesOnlyTheExactUpperCasedLiteral) {
         << '"' << GetParam().argument << "\" against " << GetParam().literal;
 }
 
-INSTANTIATE_TEST_SUITE_P(Switches, SwitchComparison,
-                         testing::Values(SwitchCase{"/u", "/U", true}, SwitchCase{"/U", "/U", true},
-                                         SwitchCase{"/r", "/R", true}, SwitchCase{"/R", "/R", true},
-                                         SwitchCase{"/r", "/U", false},
-                                         SwitchCase{"-u", "/U", false},
-                                         SwitchCase{"\\u", "/U", false},
-                                         SwitchCase{"/un", "/U", false},
-                                         SwitchCase{"/U.", "/U", false},
-                                         SwitchCase{" /U", "/U", false},
-                                         SwitchCase{"/", "/U", false},
-                                         SwitchCase{"", "/U", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Switches, SwitchComparison,
+    testing::Values(SwitchCase{"/u", "/U", true}, SwitchCase{"/U", "/U", true},
+                    SwitchCase{"/r", "/R", true}, SwitchCase{"/R", "/R", true},
+                    SwitchCase{"/r", "/U", false}, SwitchCase{"-u", "/U", false},
+                    SwitchCase{"\\u", "/U", false}, SwitchCase{"/un", "/U", false},
+                    SwitchCase{"/U.", "/U", false}, SwitchCase{" /U", "/U", false},
+                    SwitchCase{"/", "/U", false}, SwitchCase{"", "/U", false}));
 
 TEST(UpperCasing, ChangesOnlyTheLettersAToZByteByByte) {
     EXPECT_EQ(UpperCaseAscii("azAZ09`{@[/\xE4\xFC\x81\x61"), "AZAZ09`{@[/\xE4\xFC\x81\x41");

@@ -104,8 +104,8 @@ TEST_F(ConsoleTextStreamOnAPipe, AFailedWriteIsAFaultOfTheTool) {
 // The NUL device is a character device, as a console is; opened for reading it refuses writes,
 // which shows when the stream writes.
 TEST(ConsoleTextStreamOnACharacterDevice, WritesEachLineAsItEnds) {
-    OwnedHandle device(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, 0, nullptr));
+    OwnedHandle device(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
     ASSERT_NE(device.get(), INVALID_HANDLE_VALUE);
     ASSERT_EQ(GetFileType(device.get()), static_cast<DWORD>(FILE_TYPE_CHAR));
     handedOver = device.get();

@@ -56,15 +56,15 @@ TEST_P(FaultGuard, GivesTheStatusOrTheFaultAndRestoresTheHandlerChain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, FaultGuard,
-    testing::Values(
-        GuardCase{"ReturnedStatusComesBack", ReturnsSFalse, false, S_FALSE, ""},
-        GuardCase{"FailureStatusComesBack", ReturnsFailure, false, E_FAIL, ""},
-        GuardCase{"RaisedCodeIsAnExternalException", RaisesOwnCode, true, 0,
-                  "External exception E0C0FFEE"},
-        GuardCase{"IntegerDivisionByZero", DividesByZero, true, 0, "Division by zero"},
-        GuardCase{"StandardExceptionKeepsItsText", ThrowsStandardException, true, 0,
-                  "server gave up"},
-        GuardCase{"OtherCppException", ThrowsInteger, true, 0, "Unknown C++ exception"}),
+    testing::Values(GuardCase{"ReturnedStatusComesBack", ReturnsSFalse, false, S_FALSE, ""},
+                    GuardCase{"FailureStatusComesBack", ReturnsFailure, false, E_FAIL, ""},
+                    GuardCase{"RaisedCodeIsAnExternalException", RaisesOwnCode, true, 0,
+                              "External exception E0C0FFEE"},
+                    GuardCase{"IntegerDivisionByZero", DividesByZero, true, 0, "Division by zero"},
+                    GuardCase{"StandardExceptionKeepsItsText", ThrowsStandardException, true, 0,
+                              "server gave up"},
+                    GuardCase{"OtherCppException", ThrowsInteger, true, 0,
+                              "Unknown C++ exception"}),
     [](const testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
 
 TEST(FaultGuardOnAccessViolation, NamesTheModuleOfTheFaultingInstruction) {
