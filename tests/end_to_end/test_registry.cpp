@@ -1,31 +1,11 @@
 #include "test_registry.h"
 
+#include "registry_key.h"
+
 #include <vector>
 
-namespace {
-
-class OpenKey {
-public:
-    OpenKey() = default;
-    OpenKey(const OpenKey&) = delete;
-    OpenKey& operator=(const OpenKey&) = delete;
-    ~OpenKey() {
-        if (key_ != nullptr) {
-            RegCloseKey(key_);
-        }
-    }
-
-    HKEY Get() const { return key_; }
-    HKEY* Receive() { return &key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
-
-}  // namespace
-
 bool KeyExists(HKEY hive, const std::wstring& key) {
-    OpenKey opened;
+    RegistryKey opened;
     return RegOpenKeyExW(hive, key.c_str(), 0, KEY_QUERY_VALUE, opened.Receive()) == ERROR_SUCCESS;
 }
 
@@ -47,7 +27,7 @@ std::optional<std::wstring> ReadString(HKEY hive, const std::wstring& key, const
 
 LSTATUS WriteString(HKEY hive, const std::wstring& key, const wchar_t* name,
                     const std::wstring& data) {
-    OpenKey created;
+    RegistryKey created;
     const LSTATUS status = RegCreateKeyExW(hive, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                                            created.Receive(), nullptr);
     if (status != ERROR_SUCCESS) {

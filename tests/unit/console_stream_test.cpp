@@ -1,30 +1,13 @@
 #include "console_stream.h"
 
 #include "unhandled_fault.h"
+#include "unique_handle.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-class OwnedHandle {
-public:
-    OwnedHandle() = default;
-    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-    ~OwnedHandle() {
-        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) {
-            CloseHandle(handle_);
-        }
-    }
-    HANDLE get() const { return handle_; }
-    HANDLE* receive() { return &handle_; }
-
-private:
-    HANDLE handle_ = nullptr;
-};
 
 // The stream takes its handle through a plain function, so the fixture hands it over globally.
 HANDLE handedOver = nullptr;
@@ -37,25 +20,29 @@ HANDLE HandOver() {
 class ConsoleTextStreamOnAPipe : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(CreatePipe(readEnd.receive(), writeEnd.receive(), nullptr, 1 << 16));
-        handedOver = writeEnd.get();
+        HANDLE read = nullptr;
+        HANDLE write = nullptr;
+        ASSERT_TRUE(CreatePipe(&read, &write, nullptr, 1 << 16));
+        readEnd.Reset(read);
+        writeEnd.Reset(write);
+        handedOver = writeEnd.Get();
         handOverCalls = 0;
     }
 
     std::string Written() {
         DWORD available = 0;
-        EXPECT_TRUE(PeekNamedPipe(readEnd.get(), nullptr, 0, nullptr, &available, nullptr));
+        EXPECT_TRUE(PeekNamedPipe(readEnd.Get(), nullptr, 0, nullptr, &available, nullptr));
         std::string bytes(available, '\0');
         DWORD read = 0;
         if (available > 0) {
-            EXPECT_TRUE(ReadFile(readEnd.get(), &bytes[0], available, &read, nullptr));
+            EXPECT_TRUE(ReadFile(readEnd.Get(), &bytes[0], available, &read, nullptr));
         }
         bytes.resize(read);
         return bytes;
     }
 
-    OwnedHandle readEnd;
-    OwnedHandle writeEnd;
+    UniqueHandle readEnd;
+    UniqueHandle writeEnd;
 };
 
 TEST_F(ConsoleTextStreamOnAPipe, TakesTheHandleAtTheFirstWriteOnly) {
@@ -86,7 +73,7 @@ TEST_F(ConsoleTextStreamOnAPipe, WritesEachFullBufferAsItFills) {
 }
 
 TEST_F(ConsoleTextStreamOnAPipe, AFailedWriteIsAFaultOfTheTool) {
-    handedOver = readEnd.get();
+    handedOver = readEnd.Get();
     ConsoleTextStream stream(HandOver);
     stream.WriteLine("due");
     try {
@@ -104,11 +91,11 @@ TEST_F(ConsoleTextStreamOnAPipe, AFailedWriteIsAFaultOfTheTool) {
 // The NUL device is a character device, as a console is; opened for reading it refuses writes,
 // which shows when the stream writes.
 TEST(ConsoleTextStreamOnACharacterDevice, WritesEachLineAsItEnds) {
-    OwnedHandle device(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, 0, nullptr));
-    ASSERT_NE(device.get(), INVALID_HANDLE_VALUE);
-    ASSERT_EQ(GetFileType(device.get()), static_cast<DWORD>(FILE_TYPE_CHAR));
-    handedOver = device.get();
+    UniqueHandle device(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(device.Get(), INVALID_HANDLE_VALUE);
+    ASSERT_EQ(GetFileType(device.Get()), static_cast<DWORD>(FILE_TYPE_CHAR));
+    handedOver = device.Get();
     ConsoleTextStream stream(HandOver);
     EXPECT_THROW(stream.WriteLine("due at once"), ToolFault);
 }
