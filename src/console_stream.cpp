@@ -46,8 +46,8 @@ bool ConsoleTextStream::WriteBuffer() noexcept {
         if (!WriteFile(handle_, buffer_ + written, static_cast<DWORD>(used_ - written), &done,
                        nullptr) ||
             done == 0) {
-            std::memmove(buffer_, buffer_ + written, used_ - written);
-            used_ -= written;
+            // Dropped, so the report's own flush does not retry what already failed.
+            used_ = 0;
             return false;
         }
         written += done;
@@ -57,13 +57,8 @@ bool ConsoleTextStream::WriteBuffer() noexcept {
 }
 
 void ConsoleTextStream::Flush() {
-    if (used_ == 0) {
-        return;
-    }
     if (!WriteBuffer()) {
         DWORD error = GetLastError();
-        // What could not be written is dropped, so the report's own flush does not retry it.
-        used_ = 0;
         std::string message = "Standard output cannot be written";
         std::string reason = SystemMessage(error);
         if (!reason.empty()) {
@@ -73,11 +68,7 @@ void ConsoleTextStream::Flush() {
     }
 }
 
-void ConsoleTextStream::FlushQuietly() noexcept {
-    if (used_ != 0 && !WriteBuffer()) {
-        used_ = 0;
-    }
-}
+void ConsoleTextStream::FlushQuietly() noexcept { WriteBuffer(); }
 
 ConsoleTextStream& StandardOutput() {
     static ConsoleTextStream stream([] { return GetStdHandle(STD_OUTPUT_HANDLE); });

@@ -7,7 +7,7 @@
 
 // Standard output as a text stream of lines: the handle is taken at the first write, lines end
 // in CR LF, and a character device gets each line at once while a file or pipe gets the 128-byte
-// buffer when it fills and at the end. A write that fails throws OutputError.
+// buffer when it fills and at the end. A write that fails throws a ToolFault.
 class ConsoleTextStream {
 public:
     using HandleSource = HANDLE (*)();
@@ -26,6 +26,7 @@ public:
 private:
     void Open();
     void Put(const char* bytes, std::size_t count);
+    // Empties the buffer, whether or not all of it could be written.
     bool WriteBuffer() noexcept;
 
     HandleSource source_;

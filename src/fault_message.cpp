@@ -60,27 +60,31 @@ const char* AccessKind(std::uintptr_t informationWord) {
 
 }  // namespace
 
-std::string FaultMessage(const FaultRecord& record, const std::string& moduleFileName) {
-    char text[64 + MAX_PATH];
+void FormatFaultMessage(const FaultRecord& record, const char* moduleFileName, char* buffer,
+                        std::size_t capacity) noexcept {
     if (record.code == EXCEPTION_ACCESS_VIOLATION) {
         unsigned faultingInstruction = static_cast<unsigned>(record.address);
         const char* access = AccessKind(record.information[0]);
         unsigned accessedAddress = static_cast<unsigned>(record.information[1]);
-        if (moduleFileName.empty()) {
-            std::snprintf(text, sizeof text, "Access violation at address %08X. %s of address %08X",
+        if (*moduleFileName == '\0') {
+            std::snprintf(buffer, capacity, "Access violation at address %08X. %s of address %08X",
                           faultingInstruction, access, accessedAddress);
         } else {
-            std::snprintf(text, sizeof text,
+            std::snprintf(buffer, capacity,
                           "Access violation at address %08X in module '%s'. %s of address %08X",
-                          faultingInstruction, FileNameWithoutDirectory(moduleFileName.c_str()),
-                          access, accessedAddress);
+                          faultingInstruction, FileNameWithoutDirectory(moduleFileName), access,
+                          accessedAddress);
         }
-        return text;
+    } else if (const char* fixed = FixedMessage(record.code)) {
+        std::snprintf(buffer, capacity, "%s", fixed);
+    } else {
+        std::snprintf(buffer, capacity, "External exception %lX", record.code);
     }
-    if (const char* fixed = FixedMessage(record.code)) {
-        return fixed;
-    }
-    std::snprintf(text, sizeof text, "External exception %lX", record.code);
+}
+
+std::string FaultMessage(const FaultRecord& record, const char* moduleFileName) {
+    char text[FaultMessageCapacity];
+    FormatFaultMessage(record, moduleFileName, text, sizeof text);
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,7 +18,14 @@ FaultRecord FaultRecordFrom(const EXCEPTION_RECORD& record);
 
 // The message of a processor or operating-system exception. moduleFileName is the full name of
 // the module holding the faulting instruction, empty when it lies in no module.
-std::string FaultMessage(const FaultRecord& record, const std::string& moduleFileName);
+std::string FaultMessage(const FaultRecord& record, const char* moduleFileName);
+
+// The same into buffer, cut to its capacity, allocating nothing.
+void FormatFaultMessage(const FaultRecord& record, const char* moduleFileName, char* buffer,
+                        std::size_t capacity) noexcept;
+
+// Room for any message: the fixed texts and a module file name.
+constexpr std::size_t FaultMessageCapacity = 64 + MAX_PATH;
 
 // Writes the file name of the module whose image holds the address into name, empty when the
 // address lies in no module. Allocates nothing.

@@ -83,17 +83,6 @@ struct GuardFrame {
     FaultRecord fault;
 };
 
-// The head of the thread's handler chain, at offset 0 of the thread information block.
-EXCEPTION_REGISTRATION_RECORD* HandlerChainHead() {
-    EXCEPTION_REGISTRATION_RECORD* head;
-    asm volatile("movl %%fs:0, %0" : "=r"(head));
-    return head;
-}
-
-void SetHandlerChainHead(EXCEPTION_REGISTRATION_RECORD* head) {
-    asm volatile("movl %0, %%fs:0" : : "r"(head) : "memory");
-}
-
 EXCEPTION_DISPOSITION NTAPI CatchEveryException(EXCEPTION_RECORD* record, void* establisherFrame,
                                                 CONTEXT*, void*) {
     if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) {
@@ -124,10 +113,20 @@ __attribute__((noinline)) HRESULT CallCatchingCppExceptions(RegistrationEntryPoi
         message = UnknownCppExceptionMessage;
     }
     threw = true;
-    return E_UNEXPECTED;
+    return 0;
 }
 
 }  // namespace
+
+EXCEPTION_REGISTRATION_RECORD* HandlerChainHead() {
+    EXCEPTION_REGISTRATION_RECORD* head;
+    asm volatile("movl %%fs:0, %0" : "=r"(head));
+    return head;
+}
+
+void SetHandlerChainHead(EXCEPTION_REGISTRATION_RECORD* head) {
+    asm volatile("movl %0, %%fs:0" : : "r"(head) : "memory");
+}
 
 GuardedCallResult CallUnderFaultGuard(RegistrationEntryPoint entryPoint) {
     GuardFrame frame;
@@ -139,7 +138,7 @@ GuardedCallResult CallUnderFaultGuard(RegistrationEntryPoint entryPoint) {
         bool threw = false;
         HRESULT status = CallCatchingCppExceptions(entryPoint, message, threw);
         SetHandlerChainHead(frame.registration.Next);
-        return GuardedCallResult{threw, threw ? 0 : status, message};
+        return GuardedCallResult{threw, status, message};
     }
     SetHandlerChainHead(frame.registration.Next);
     // A caught x87 fault leaves its flags set and its operands behind; the tool's own code

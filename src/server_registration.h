@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 enum class RegistrationOutcome {
@@ -29,3 +31,7 @@ using RegistrationEntryPoint = long(__stdcall*)();
 // Calls the entry point under a frame-based structured exception handler and a C++ catch-all,
 // so that any fault raised inside it comes back as a message instead of ending the process.
 GuardedCallResult CallUnderFaultGuard(RegistrationEntryPoint entryPoint);
+
+// The head of this thread's chain of frame-based handlers, at offset 0 of its information block.
+EXCEPTION_REGISTRATION_RECORD* HandlerChainHead();
+void SetHandlerChainHead(EXCEPTION_REGISTRATION_RECORD* head);

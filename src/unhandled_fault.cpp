@@ -34,15 +34,11 @@ namespace {
 
 LONG WINAPI ReportStructuredException(EXCEPTION_POINTERS* exception) {
     const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
-    char message[64 + MAX_PATH];
-    try {
-        FaultRecord fault = FaultRecordFrom(record);
-        char module[MAX_PATH];
-        ModuleFileNameAt(fault.address, module, sizeof module);
-        std::snprintf(message, sizeof message, "%s", FaultMessage(fault, module).c_str());
-    } catch (...) {
-        std::snprintf(message, sizeof message, "External exception %lX", record.ExceptionCode);
-    }
+    FaultRecord fault = FaultRecordFrom(record);
+    char module[MAX_PATH];
+    ModuleFileNameAt(fault.address, module, sizeof module);
+    char message[FaultMessageCapacity];
+    FormatFaultMessage(fault, module, message, sizeof message);
     ReportUnhandledFault("structured exception", record.ExceptionAddress, message);
 }
 
@@ -68,7 +64,9 @@ void InstallUnhandledFaultHandlers() {
 
 int RunReportingUnhandledFaults(int (*body)()) {
     try {
-        return body();
+        int status = body();
+        StandardOutput().Flush();
+        return status;
     } catch (const ToolFault& fault) {
         ReportUnhandledFault(fault.Kind(), fault.Address(), fault.what());
     } catch (const OutOfMemory& fault) {

@@ -44,5 +44,6 @@ std::size_t FormatUnhandledFaultReport(char* buffer, std::size_t capacity, const
 // Routes structured exceptions that no handler takes, and memory exhaustion, to the report.
 void InstallUnhandledFaultHandlers();
 
-// Runs the program's body and gives its exit status; a C++ fault escaping it goes to the report.
+// Runs the program's body, then flushes standard output, and gives the body's exit status; a C++
+// fault escaping either goes to the report.
 int RunReportingUnhandledFaults(int (*body)());

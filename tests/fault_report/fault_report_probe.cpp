@@ -25,7 +25,6 @@ int Fault() {
     } else if (action == "tool-fault") {
         throw ToolFault("probe fault", "K\xE4se", __builtin_return_address(0));
     }
-    StandardOutput().Flush();
     return 0;
 }
 

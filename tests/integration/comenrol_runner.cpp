@@ -59,6 +59,13 @@ ComenrolOutcome ComenrolRunner::Run(const ComenrolCall& call) {
     return outcome;
 }
 
+void ReplacePlaceholder(std::string& text, const std::string& placeholder,
+                        const std::string& value) {
+    std::string::size_type at = text.find(placeholder);
+    if (at != std::string::npos)
+        text.replace(at, placeholder.size(), value);
+}
+
 ::testing::AssertionResult Completed(const ComenrolOutcome& outcome) {
     if (!outcome.process.started)
         return ::testing::AssertionFailure()

@@ -50,6 +50,20 @@ private:
     int runs_ = 0;
 };
 
+// A table of cases, each run with a runner of its own.
+template <typename Case>
+class ComenrolCases : public ::testing::TestWithParam<Case> {
+protected:
+    ComenrolRunner runner;
+};
+
+// Names each case of a table after its name field.
+inline constexpr auto CaseName = [](const auto& info) { return std::string(info.param.name); };
+
+// Puts value where the placeholder first stands in text, for paths known only at run time.
+void ReplacePlaceholder(std::string& text, const std::string& placeholder,
+                        const std::string& value);
+
 // Success when the run started and ended within its time; otherwise why not.
 ::testing::AssertionResult Completed(const ComenrolOutcome& outcome);
 

@@ -47,26 +47,18 @@ const DispatchCase dispatchCases[] = {
      "comenrol \"{parent}\"\\\"{leaf}\"\\\"fixture_both.dll\"", Register},
 };
 
-class Dispatch : public ::testing::TestWithParam<DispatchCase> {
+class Dispatch : public ComenrolCases<DispatchCase> {
 protected:
     std::string Expanded(std::string commandLine) const {
         const std::string& directory = server.Directory();
         std::string::size_type split = directory.find_last_of('\\');
-        Replace(commandLine, "{directory}", directory);
-        Replace(commandLine, "{parent}", directory.substr(0, split));
-        Replace(commandLine, "{leaf}", directory.substr(split + 1));
+        ReplacePlaceholder(commandLine, "{directory}", directory);
+        ReplacePlaceholder(commandLine, "{parent}", directory.substr(0, split));
+        ReplacePlaceholder(commandLine, "{leaf}", directory.substr(split + 1));
         return commandLine;
     }
 
-    static void Replace(std::string& text, const std::string& placeholder,
-                        const std::string& value) {
-        std::string::size_type at = text.find(placeholder);
-        if (at != std::string::npos)
-            text.replace(at, placeholder.size(), value);
-    }
-
     CopiedServer server{"fixture_both.dll", "fixture_both.dll"};
-    ComenrolRunner runner;
 };
 
 TEST_P(Dispatch, CallsOnlyTheEntryPointTheSwitchNames) {
@@ -74,8 +66,7 @@ TEST_P(Dispatch, CallsOnlyTheEntryPointTheSwitchNames) {
     ExpectSilentCallOf(outcome, GetParam().entryPoint);
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, Dispatch, ::testing::ValuesIn(dispatchCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CommandLine, Dispatch, ::testing::ValuesIn(dispatchCases), CaseName);
 
 struct ArgumentCase {
     const char* name;
@@ -89,10 +80,7 @@ const ArgumentCase usageCases[] = {
     {"LoneQuoteAtTheEnd", "comenrol \""},
 };
 
-class Usage : public ::testing::TestWithParam<ArgumentCase> {
-protected:
-    ComenrolRunner runner;
-};
+using Usage = ComenrolCases<ArgumentCase>;
 
 TEST_P(Usage, NoArgumentWritesTheUsageLineToStandardOutput) {
     ComenrolOutcome outcome = runner.Run({GetParam().commandLine});
@@ -102,8 +90,7 @@ TEST_P(Usage, NoArgumentWritesTheUsageLineToStandardOutput) {
     EXPECT_EQ(outcome.process.standardError, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, Usage, ::testing::ValuesIn(usageCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CommandLine, Usage, ::testing::ValuesIn(usageCases), CaseName);
 
 const ArgumentCase wrongUseCases[] = {
     {"UnknownSwitch", "comenrol /x fixture_both.dll"},
@@ -116,10 +103,7 @@ const ArgumentCase wrongUseCases[] = {
     {"ThreeArguments", "comenrol /r fixture_both.dll fixture_both.dll"},
 };
 
-class WrongUse : public ::testing::TestWithParam<ArgumentCase> {
-protected:
-    ComenrolRunner runner;
-};
+using WrongUse = ComenrolCases<ArgumentCase>;
 
 TEST_P(WrongUse, WritesTheUsageLineToStandardErrorAndLoadsNothing) {
     ComenrolOutcome outcome = runner.Run({GetParam().commandLine});
@@ -130,7 +114,6 @@ TEST_P(WrongUse, WritesTheUsageLineToStandardErrorAndLoadsNothing) {
     EXPECT_EQ(outcome.fixtureLog, std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, WrongUse, ::testing::ValuesIn(wrongUseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CommandLine, WrongUse, ::testing::ValuesIn(wrongUseCases), CaseName);
 
 }  // namespace

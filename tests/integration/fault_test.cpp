@@ -66,10 +66,7 @@ const FaultCase faultCases[] = {
      "DllUnregisterServerForUser", R"(Unknown C\+\+ exception)"},
 };
 
-class Fault : public ::testing::TestWithParam<FaultCase> {
-protected:
-    ComenrolRunner runner;
-};
+using Fault = ComenrolCases<FaultCase>;
 
 TEST_P(Fault, WritesItsMessageAndKeepsTheLibraryLoaded) {
     const FaultCase& fault = GetParam();
@@ -85,8 +82,7 @@ TEST_P(Fault, WritesItsMessageAndKeepsTheLibraryLoaded) {
     EXPECT_EQ(outcome.fixtureLog, (std::vector<std::string>{fault.entryPoint, DetachAtProcessEnd}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, Fault, ::testing::ValuesIn(faultCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, Fault, ::testing::ValuesIn(faultCases), CaseName);
 
 class FaultLocation : public ::testing::Test {
 protected:

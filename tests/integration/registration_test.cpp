@@ -37,10 +37,7 @@ const EntryPointCase entryPointCases[] = {
      "DllUnregisterServer"},
 };
 
-class EntryPointChoice : public ::testing::TestWithParam<EntryPointCase> {
-protected:
-    ComenrolRunner runner;
-};
+using EntryPointChoice = ComenrolCases<EntryPointCase>;
 
 // The log also shows the library is still loaded when the process ends.
 TEST_P(EntryPointChoice, CallsOneEntryPointAndKeepsTheLibraryLoaded) {
@@ -49,7 +46,7 @@ TEST_P(EntryPointChoice, CallsOneEntryPointAndKeepsTheLibraryLoaded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Registration, EntryPointChoice, ::testing::ValuesIn(entryPointCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 struct MissingEntryPointCase {
     const char* name;
@@ -66,10 +63,7 @@ const MissingEntryPointCase missingEntryPointCases[] = {
      "DllUnregisterServer\r\n"},
 };
 
-class MissingEntryPoint : public ::testing::TestWithParam<MissingEntryPointCase> {
-protected:
-    ComenrolRunner runner;
-};
+using MissingEntryPoint = ComenrolCases<MissingEntryPointCase>;
 
 TEST_P(MissingEntryPoint, NamesBothEntryPointsAndKeepsTheLibraryLoaded) {
     ComenrolOutcome outcome = runner.Run({GetParam().commandLine});
@@ -81,8 +75,7 @@ TEST_P(MissingEntryPoint, NamesBothEntryPointsAndKeepsTheLibraryLoaded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Registration, MissingEntryPoint,
-                         ::testing::ValuesIn(missingEntryPointCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::ValuesIn(missingEntryPointCases), CaseName);
 
 struct FailedStatusCase {
     const char* name;
@@ -103,10 +96,7 @@ const FailedStatusCase failedStatusCases[] = {
      "comenrol: DllRegisterServerForUser of 'fixture_user.dll' failed with status 0x80000000"},
 };
 
-class FailedStatus : public ::testing::TestWithParam<FailedStatusCase> {
-protected:
-    ComenrolRunner runner;
-};
+using FailedStatus = ComenrolCases<FailedStatusCase>;
 
 TEST_P(FailedStatus, ReportsTheEntryPointAndItsStatus) {
     ComenrolOutcome outcome = runner.Run({GetParam().commandLine, GetParam().fixtureAction});
@@ -124,7 +114,7 @@ TEST_P(FailedStatus, ReportsTheEntryPointAndItsStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Registration, FailedStatus, ::testing::ValuesIn(failedStatusCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 struct LoadFailureCase {
     const char* name;
@@ -142,7 +132,7 @@ const LoadFailureCase loadFailureCases[] = {
      "{directory}\\not a library.dll"},
 };
 
-class LoadFailure : public ::testing::TestWithParam<LoadFailureCase> {
+class LoadFailure : public ComenrolCases<LoadFailureCase> {
 protected:
     void SetUp() override {
         UniqueHandle file(CreateFileA(scratch.PathOf("not a library.dll").c_str(), GENERIC_WRITE, 0,
@@ -153,14 +143,11 @@ protected:
     }
 
     std::string Expanded(std::string text) const {
-        std::string::size_type at = text.find("{directory}");
-        if (at != std::string::npos)
-            text.replace(at, 11, scratch.Path());
+        ReplacePlaceholder(text, "{directory}", scratch.Path());
         return text;
     }
 
     TemporaryDirectory scratch{"comenrol scratch"};
-    ComenrolRunner runner;
 };
 
 TEST_P(LoadFailure, QuotesThePathAsGiven) {
@@ -177,6 +164,6 @@ TEST_P(LoadFailure, QuotesThePathAsGiven) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Registration, LoadFailure, ::testing::ValuesIn(loadFailureCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 }  // namespace

@@ -29,10 +29,7 @@ const UnwritableOutputCase unwritableOutputCases[] = {
      OutputTarget::ReadOnlyFile},
 };
 
-class UnwritableOutput : public ::testing::TestWithParam<UnwritableOutputCase> {
-protected:
-    ComenrolRunner runner;
-};
+using UnwritableOutput = ComenrolCases<UnwritableOutputCase>;
 
 TEST_P(UnwritableOutput, DueLineEndsInAnUnhandledFaultReport) {
     ComenrolOutcome outcome = runner.Run(
@@ -50,8 +47,7 @@ TEST_P(UnwritableOutput, DueLineEndsInAnUnhandledFaultReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StandardOutput, UnwritableOutput,
-                         ::testing::ValuesIn(unwritableOutputCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::ValuesIn(unwritableOutputCases), CaseName);
 
 struct NothingDueCase {
     const char* name;
@@ -93,10 +89,7 @@ const NothingDueCase nothingDueCases[] = {
      "comenrol: cannot load 'no_such_server.dll': ", NothingLoaded},
 };
 
-class NothingDue : public ::testing::TestWithParam<NothingDueCase> {
-protected:
-    ComenrolRunner runner;
-};
+using NothingDue = ComenrolCases<NothingDueCase>;
 
 TEST_P(NothingDue, UnwritableOutputIsNoError) {
     ComenrolOutcome outcome = runner.Run(
@@ -114,6 +107,6 @@ TEST_P(NothingDue, UnwritableOutputIsNoError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StandardOutput, NothingDue, ::testing::ValuesIn(nothingDueCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "fault_message.h"
 #include "server_registration.h"
 #include "startup.h"
 
@@ -10,12 +11,6 @@
 #include <vector>
 
 namespace {
-
-EXCEPTION_REGISTRATION_RECORD* HandlerChainHead() {
-    EXCEPTION_REGISTRATION_RECORD* head;
-    asm volatile("movl %%fs:0, %0" : "=r"(head));
-    return head;
-}
 
 HRESULT __stdcall ReturnsSFalse() { return S_FALSE; }
 HRESULT __stdcall ReturnsFailure() { return E_FAIL; }
@@ -72,8 +67,7 @@ TEST(FaultGuardOnAccessViolation, NamesTheModuleOfTheFaultingInstruction) {
     ASSERT_TRUE(result.faulted);
     char executable[MAX_PATH];
     GetModuleFileNameA(nullptr, executable, sizeof executable);
-    std::string name = executable;
-    name = name.substr(name.find_last_of("\\:") + 1);
+    std::string name = FileNameWithoutDirectory(executable);
     EXPECT_EQ(result.message.substr(0, 27), "Access violation at address");
     EXPECT_NE(result.message.find(" in module '" + name + "'. Read of address 00000000"),
               std::string::npos)
@@ -93,9 +87,9 @@ HRESULT __stdcall FaultsInsideItsOwnHandlerFrame() {
     EXCEPTION_REGISTRATION_RECORD own;
     own.Next = HandlerChainHead();
     own.Handler = RecordServerHandlerCall;
-    asm volatile("movl %0, %%fs:0" : : "r"(&own) : "memory");
+    SetHandlerChainHead(&own);
     RaiseException(0xE0000001, 0, 0, nullptr);
-    asm volatile("movl %0, %%fs:0" : : "r"(own.Next) : "memory");
+    SetHandlerChainHead(own.Next);
     return S_OK;
 }
 
