@@ -1,7 +1,7 @@
 #include "console_stream.h"
 
 #include "error_stream.h"
-#include "unhandled_fault.h"
+#include "tool_fault.h"
 
 #include <cstring>
 

@@ -3,13 +3,13 @@
 #include "console_stream.h"
 #include "error_stream.h"
 #include "fault_message.h"
+#include "tool_fault.h"
 
 #include <windows.h>
 
 #include <cstdio>
-
-ToolFault::ToolFault(const char* kind, const std::string& message, const void* address)
-    : std::runtime_error(message), kind_(kind), address_(address) {}
+#include <exception>
+#include <new>
 
 std::size_t FormatUnhandledFaultReport(char* buffer, std::size_t capacity, const char* kind,
                                        std::uintptr_t address, const char* moduleFileName,

@@ -4,6 +4,7 @@
 #include "command_line.h"
 #include "console_stream.h"
 #include "startup.h"
+#include "tool_fault.h"
 #include "unhandled_fault.h"
 
 #include <cstddef>

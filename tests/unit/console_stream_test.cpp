@@ -1,6 +1,6 @@
 #include "console_stream.h"
 
-#include "unhandled_fault.h"
+#include "tool_fault.h"
 #include "unique_handle.h"
 
 #include <gtest/gtest.h>

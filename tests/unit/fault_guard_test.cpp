@@ -1,5 +1,5 @@
 #include "fault_message.h"
-#include "server_registration.h"
+#include "fault_guard.h"
 #include "startup.h"
 
 #include <gtest/gtest.h>
