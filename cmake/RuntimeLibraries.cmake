@@ -1,5 +1,7 @@
-# The tool and the servers built with this toolchain share one C++ runtime, so a C++ exception
-# can cross from a server into the tool. Those DLLs must stand beside every program that uses them.
+# Servers built with this toolchain, the samples and the test fixtures, use the shared C++ runtime
+# as real servers do. They and the runtime DLLs live in a folder of their own: beside the tool,
+# the runtime DLLs would be found first for every server's imports, whatever copy it ships.
+set(SERVER_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/servers)
 set(RUNTIME_LIBRARY_NAMES libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
 
 set(RUNTIME_LIBRARIES)
@@ -17,7 +19,7 @@ endforeach()
 set(copied_runtime_libraries)
 foreach(library IN LISTS RUNTIME_LIBRARIES)
     get_filename_component(name "${library}" NAME)
-    set(copy "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${name}")
+    set(copy "${SERVER_OUTPUT_DIRECTORY}/${name}")
     add_custom_command(
         OUTPUT "${copy}"
         COMMAND ${CMAKE_COMMAND} -E copy_if_different "${library}" "${copy}"
@@ -26,3 +28,11 @@ foreach(library IN LISTS RUNTIME_LIBRARIES)
     list(APPEND copied_runtime_libraries "${copy}")
 endforeach()
 add_custom_target(runtime_libraries ALL DEPENDS ${copied_runtime_libraries})
+
+# Puts a server, or a program that uses the shared runtime, beside the runtime DLLs.
+function(place_with_servers target)
+    set_target_properties(${target} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${SERVER_OUTPUT_DIRECTORY}
+        LIBRARY_OUTPUT_DIRECTORY ${SERVER_OUTPUT_DIRECTORY})
+    add_dependencies(${target} runtime_libraries)
+endfunction()

@@ -6,6 +6,20 @@
 
 const char* const UsageLine = "comenrol [/r|/u] dllname";
 
+const char* NextCharacterInCodePage(unsigned codePage, const char* position) {
+    if (*position == '\0') {
+        return position;
+    }
+    if (IsDBCSLeadByteEx(codePage, static_cast<BYTE>(*position)) && position[1] != '\0') {
+        return position + 2;
+    }
+    return position + 1;
+}
+
+const char* NextAnsiCharacter(const char* position) {
+    return NextCharacterInCodePage(CP_ACP, position);
+}
+
 namespace {
 
 bool IsSeparator(unsigned char byte) { return byte >= 0x01 && byte <= 0x20; }

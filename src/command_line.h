@@ -4,13 +4,20 @@
 
 #include <string>
 
-// Steps to the next character of the ANSI code page; CharNextA unless a test supplies its own.
-using CharacterStepper = LPSTR(WINAPI*)(LPCSTR);
+// Steps to the next character; a test may supply a code page of its own.
+using CharacterStepper = const char* (*)(const char*);
+
+// The next character in the given code page: a lead byte followed by a non-zero byte is one
+// character, as CharNextA has it. Never steps past the terminating zero.
+const char* NextCharacterInCodePage(unsigned codePage, const char* position);
+// The same in the ANSI code page, the splitter's default.
+const char* NextAnsiCharacter(const char* position);
 
 // Arguments after the program name, cut from a command line by the Windows rules of this tool:
 // quotes group, nothing escapes, and an empty argument ends the list.
-int ArgumentCount(const char* commandLine, CharacterStepper step = CharNextA);
-std::string ArgumentAt(const char* commandLine, int index, CharacterStepper step = CharNextA);
+int ArgumentCount(const char* commandLine, CharacterStepper step = NextAnsiCharacter);
+std::string ArgumentAt(const char* commandLine, int index,
+                       CharacterStepper step = NextAnsiCharacter);
 
 // The same, on this process's command line, split afresh at every call.
 int ArgumentCount();

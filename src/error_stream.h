@@ -11,3 +11,6 @@ void WriteErrorLine(const char* text, std::size_t length) noexcept;
 
 // The system's text for an error or status code without its trailing line end, or empty.
 std::string SystemMessage(DWORD code);
+
+// The system's text for a Win32 error followed by its number, or the number alone.
+std::string SystemErrorText(DWORD error);

@@ -3,8 +3,6 @@
 #include "fault_message.h"
 #include "startup.h"
 
-#include <exception>
-
 namespace {
 
 // A frame-based structured exception registration. It must live on the stack, above the
@@ -29,23 +27,26 @@ EXCEPTION_DISPOSITION NTAPI CatchEveryException(EXCEPTION_RECORD* record, void* 
     __builtin_longjmp(guard->resume, 1);
 }
 
-// A server built on this runtime may let a C++ exception escape; it never reaches the
-// structured handler, since this runtime unwinds C++ exceptions by itself.
-__attribute__((noinline)) HRESULT CallCatchingCppExceptions(RegistrationEntryPoint entryPoint,
-                                                            std::string& message, bool& threw) {
+void ReceiveBridgedMessage(void* context, const char* message) {
     try {
-        HRESULT status = entryPoint();
-        // The x87 unit raises a pending fault only at its next instruction; take it while the
-        // guard still stands, so it is charged to the server.
-        asm volatile("fwait");
-        return status;
-    } catch (const std::exception& exception) {
-        message = exception.what();
+        *static_cast<std::string*>(context) = message ? message : UnknownCppExceptionMessage;
     } catch (...) {
-        message = UnknownCppExceptionMessage;
+        // Out of memory for the text: the fault is still reported, with an empty line.
     }
-    threw = true;
-    return 0;
+}
+
+__attribute__((noinline)) long CallEntryPoint(RegistrationEntryPoint entryPoint, BridgeCall bridge,
+                                              std::string& message, bool& threw) {
+    if (bridge != nullptr) {
+        long status = 0;
+        threw = bridge(entryPoint, &status, ReceiveBridgedMessage, &message) != 0;
+        return status;
+    }
+    long status = entryPoint();
+    // The x87 unit raises a pending fault only at its next instruction; take it while the
+    // guard still stands, so it is charged to the server.
+    asm volatile("fwait");
+    return status;
 }
 
 }  // namespace
@@ -60,7 +61,7 @@ void SetHandlerChainHead(EXCEPTION_REGISTRATION_RECORD* head) {
     asm volatile("movl %0, %%fs:0" : : "r"(head) : "memory");
 }
 
-GuardedCallResult CallUnderFaultGuard(RegistrationEntryPoint entryPoint) {
+GuardedCallResult CallUnderFaultGuard(RegistrationEntryPoint entryPoint, BridgeCall bridge) {
     GuardFrame frame;
     frame.registration.Next = HandlerChainHead();
     frame.registration.Handler = CatchEveryException;
@@ -68,7 +69,7 @@ GuardedCallResult CallUnderFaultGuard(RegistrationEntryPoint entryPoint) {
         SetHandlerChainHead(&frame.registration);
         std::string message;
         bool threw = false;
-        HRESULT status = CallCatchingCppExceptions(entryPoint, message, threw);
+        long status = CallEntryPoint(entryPoint, bridge, message, threw);
         SetHandlerChainHead(frame.registration.Next);
         return GuardedCallResult{threw, status, message};
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cxx_bridge_interface.h"
+
 #include <windows.h>
 
 #include <string>
@@ -10,11 +12,13 @@ struct GuardedCallResult {
     std::string message;  // the fault's message when it faulted
 };
 
-using RegistrationEntryPoint = long(__stdcall*)();
+using RegistrationEntryPoint = BridgedEntryPoint;
 
-// Calls the entry point under a frame-based structured exception handler and a C++ catch-all,
-// so that any fault raised inside it comes back as a message instead of ending the process.
-GuardedCallResult CallUnderFaultGuard(RegistrationEntryPoint entryPoint);
+// Calls the entry point under a frame-based structured exception handler, so that any fault
+// raised inside it comes back as a message instead of ending the process. With a bridge, the
+// call goes through it, and a C++ exception of the server's runtime comes back with its text.
+GuardedCallResult CallUnderFaultGuard(RegistrationEntryPoint entryPoint,
+                                      BridgeCall bridge = nullptr);
 
 // The head of this thread's chain of frame-based handlers, at offset 0 of its information block.
 EXCEPTION_REGISTRATION_RECORD* HandlerChainHead();

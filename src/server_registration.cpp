@@ -1,6 +1,7 @@
 #include "server_registration.h"
 
 #include "console_stream.h"
+#include "cxx_exception_bridge.h"
 #include "error_stream.h"
 #include "fault_guard.h"
 #include "fault_message.h"
@@ -30,12 +31,6 @@ std::string StatusText(HRESULT status) {
     return text.empty() ? std::string(number) : number + (": " + text);
 }
 
-std::string LoadErrorText(DWORD error) {
-    std::string text = SystemMessage(error);
-    std::string number = "error " + std::to_string(error);
-    return text.empty() ? number : text + " (" + number + ")";
-}
-
 }  // namespace
 
 RegistrationOutcome CallRegistrationEntry(const std::string& path, const char* firstName,
@@ -44,7 +39,7 @@ RegistrationOutcome CallRegistrationEntry(const std::string& path, const char* f
     HMODULE server = LoadLibraryA(path.c_str());
     if (reinterpret_cast<std::uintptr_t>(server) <= 32) {
         DWORD error = GetLastError();
-        WriteErrorLine("comenrol: cannot load '" + path + "': " + LoadErrorText(error));
+        WriteErrorLine("comenrol: cannot load '" + path + "': " + SystemErrorText(error));
         return RegistrationOutcome::LoadFailed;
     }
     const char* name = firstName;
@@ -59,7 +54,8 @@ RegistrationOutcome CallRegistrationEntry(const std::string& path, const char* f
         return RegistrationOutcome::EntryPointMissing;
     }
     GuardedCallResult result = CallUnderFaultGuard(
-        reinterpret_cast<RegistrationEntryPoint>(reinterpret_cast<void*>(entry)));
+        reinterpret_cast<RegistrationEntryPoint>(reinterpret_cast<void*>(entry)),
+        CppExceptionBridgeForLoadedServer());
     if (result.faulted) {
         StandardOutput().WriteLine(result.message);
         return RegistrationOutcome::EntryPointFaulted;

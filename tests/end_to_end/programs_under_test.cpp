@@ -18,13 +18,20 @@ std::wstring ThisProgramDirectory() {
     return name.substr(0, name.find_last_of(L'\\'));
 }
 
+std::wstring ThisProgramParentDirectory() {
+    std::wstring programs = ThisProgramDirectory();
+    return programs.substr(0, programs.find_last_of(L'\\'));
+}
+
 std::string Quoted(const std::wstring& path) { return '"' + Narrow(path) + '"'; }
 
 }  // namespace
 
-std::wstring BuildOutputPath(const wchar_t* fileName) {
-    return ThisProgramDirectory() + L'\\' + fileName;
-}
+std::wstring ToolPath() { return ThisProgramDirectory() + L"\\comenrol.exe"; }
+
+std::wstring ServerFolder() { return ThisProgramParentDirectory() + L"\\servers"; }
+
+std::wstring ServerPath(const wchar_t* fileName) { return ServerFolder() + L'\\' + fileName; }
 
 std::string Narrow(const std::wstring& text) {
     const int length =
@@ -37,14 +44,15 @@ std::string Narrow(const std::wstring& text) {
 
 ChildResult RunComenrol(const char* option, const std::wstring& dllPath) {
     ChildLaunch launch;
-    launch.commandLine =
-        Quoted(BuildOutputPath(L"comenrol.exe")) + ' ' + option + ' ' + Quoted(dllPath);
+    launch.commandLine = Quoted(ToolPath()) + ' ' + option + ' ' + Quoted(dllPath);
+    // Where the servers' runtime DLLs are found, as a user runs them.
+    launch.workingDirectory = Narrow(ServerFolder());
     return RunChild(launch);
 }
 
 ChildResult RunSampleClient(const std::string& argument) {
     ChildLaunch launch;
-    launch.commandLine = Quoted(BuildOutputPath(L"comenrol_sample_client.exe")) + ' ' + argument;
+    launch.commandLine = Quoted(ServerPath(L"comenrol_sample_client.exe")) + ' ' + argument;
     return RunChild(launch);
 }
 

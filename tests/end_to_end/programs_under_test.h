@@ -6,8 +6,11 @@
 
 #include <string>
 
-// The tool and the samples are built beside this test program.
-std::wstring BuildOutputPath(const wchar_t* fileName);
+// The tool is built beside this test program; the samples, their client and the runtime DLLs
+// they use in the build's folder of servers.
+std::wstring ToolPath();
+std::wstring ServerFolder();
+std::wstring ServerPath(const wchar_t* fileName);
 
 std::string Narrow(const std::wstring& text);
 

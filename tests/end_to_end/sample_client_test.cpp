@@ -41,7 +41,7 @@ protected:
     void TearDown() override { DeleteSampleKeys(HKEY_LOCAL_MACHINE); }
 
     static ChildResult Comenrol(const char* option) {
-        return RunComenrol(option, BuildOutputPath(L"comenrol_sample_machine.dll"));
+        return RunComenrol(option, ServerPath(L"comenrol_sample_machine.dll"));
     }
 
 private:

@@ -69,7 +69,7 @@ protected:
         DeleteSampleKeys(HKEY_LOCAL_MACHINE);
     }
 
-    std::wstring ServerPath() const { return BuildOutputPath(GetParam().fileName); }
+    std::wstring ServerPath() const { return ::ServerPath(GetParam().fileName); }
     ChildResult Register() const { return RunComenrol("/r", ServerPath()); }
     ChildResult Unregister() const { return RunComenrol("/u", ServerPath()); }
 

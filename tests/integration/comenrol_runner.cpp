@@ -37,7 +37,7 @@ ComenrolRunner::ComenrolRunner() : logDirectory_("comenrol fixture log") {}
 std::string ComenrolRunner::ToolPath() { return ProgramDirectory() + "\\comenrol.exe"; }
 
 std::string ComenrolRunner::FixturePath(const std::string& fileName) {
-    return ProgramDirectory() + "\\" + fileName;
+    return ServerDirectory() + "\\" + fileName;
 }
 
 ComenrolOutcome ComenrolRunner::Run(const ComenrolCall& call) {
@@ -45,7 +45,8 @@ ComenrolOutcome ComenrolRunner::Run(const ComenrolCall& call) {
     ChildLaunch launch;
     launch.applicationPath = ToolPath();
     launch.commandLine = call.commandLine;
-    launch.workingDirectory = ProgramDirectory();
+    // The servers' folder, where their runtime DLLs are found, as a user runs them.
+    launch.workingDirectory = ServerDirectory();
     launch.environment = {
         {"COMENROL_FIXTURE_LOG", logPath},
         {"COMENROL_FIXTURE_ACTION", call.fixtureAction},

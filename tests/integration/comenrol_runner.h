@@ -34,8 +34,8 @@ struct ComenrolOutcome {
     std::vector<std::string> fixtureLog;
 };
 
-// Runs comenrol.exe from beside this test program, in that directory, with a fixture log of
-// its own for each run.
+// Runs comenrol.exe from beside this test program, in the servers' folder, with a fixture log
+// of its own for each run.
 class ComenrolRunner {
 public:
     ComenrolRunner();

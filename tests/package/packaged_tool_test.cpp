@@ -1,6 +1,8 @@
 // Runs the tool as unpacked from the release package, where nothing of the build tree can
 // stand in for what the package lacks.
 #include "child_process.h"
+#include "exclusive_sample_registry.h"
+#include "program_directory.h"
 #include "version_resource.h"
 
 #include <gtest/gtest.h>
@@ -14,40 +16,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr DWORD StatusDllNotFound = 0xC0000135;
-
 std::string SystemFolder(UINT(WINAPI* query)(LPSTR, UINT)) {
     char folder[MAX_PATH];
     UINT length = query(folder, MAX_PATH);
     return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string();
 }
 
-// Runs a program from its own folder with a PATH of only the system folders, so the DLLs it
-// loads can come from nowhere but its folder and the system.
-ChildResult RunIsolated(const fs::path& program) {
+// Runs a program with a PATH of only the system folders, so the DLLs it loads can come from
+// nowhere but its folder, the working directory and the system. The servers' folder as working
+// directory is how a user runs a server whose runtime DLLs stand beside it.
+ChildResult RunIsolated(const fs::path& program, const std::string& arguments = {},
+                        const std::string& workingDirectory = {},
+                        const std::string& fixtureAction = {}) {
     ChildLaunch launch;
     launch.applicationPath = program.string();
-    launch.commandLine = '"' + program.string() + '"';
-    launch.workingDirectory = program.parent_path().string();
+    launch.commandLine = '"' + program.string() + '"' + arguments;
+    launch.workingDirectory =
+        workingDirectory.empty() ? program.parent_path().string() : workingDirectory;
     launch.environment["PATH"] =
         SystemFolder(GetSystemDirectoryA) + ";" + SystemFolder(GetWindowsDirectoryA);
+    launch.environment["COMENROL_FIXTURE_ACTION"] = fixtureAction;
     return RunChild(launch);
 }
 
 fs::path PackageFolder() { return fs::absolute(PACKAGE_FOLDER); }
 
 fs::path PackagedTool() { return PackageFolder() / "comenrol.exe"; }
-
-std::vector<fs::path> PackagedDlls() {
-    std::vector<fs::path> dlls;
-    for (const fs::directory_entry& entry : fs::directory_iterator(PackageFolder())) {
-        std::string extension = entry.path().extension().string();
-        if (_stricmp(extension.c_str(), ".dll") == 0) {
-            dlls.push_back(entry.path());
-        }
-    }
-    return dlls;
-}
 
 // A copy of the unpacked package without one of its files, in a folder of its own.
 fs::path PackageCopyWithout(const fs::path& leftOut) {
@@ -74,23 +68,41 @@ TEST(PackagedTool, PrintsUsageAndSucceedsWithoutArguments) {
     EXPECT_EQ(outcome.standardError, "");
 }
 
-// Each DLL in the package must be one the tool cannot start without; this also shows that the
-// launch above cannot reach another copy of it, in the build tree or anywhere on the PATH.
-TEST(PackagedTool, DoesNotStartWithoutAnyOfItsDlls) {
-    std::vector<fs::path> dlls = PackagedDlls();
-    ASSERT_FALSE(dlls.empty());
+TEST(PackagedTool, RegistersTheSampleServerFromItsOwnFolder) {
+    ExclusiveSampleRegistry sampleKeys;
+    ChildResult outcome = RunIsolated(PackagedTool(), " /r comenrol_sample.dll", ServerDirectory());
+    ASSERT_TRUE(outcome.started) << outcome.failure;
+    EXPECT_EQ(outcome.exitStatus, 0u) << outcome.standardError;
+    EXPECT_EQ(outcome.standardOutput, "");
+    EXPECT_EQ(outcome.standardError, "");
+    RunIsolated(PackagedTool(), " /u comenrol_sample.dll", ServerDirectory());
+}
 
-    for (const fs::path& dll : dlls) {
-        fs::path copy = PackageCopyWithout(dll);
-        ChildResult outcome = RunIsolated(copy / "comenrol.exe");
+TEST(PackagedTool, ReportsTheMessageOfAServersCppException) {
+    ChildResult outcome = RunIsolated(PackagedTool(), " /r fixture_both.dll", ServerDirectory(),
+                                      "throw-runtime-error");
+    ASSERT_TRUE(outcome.started) << outcome.failure;
+    EXPECT_EQ(outcome.exitStatus, 6u) << outcome.standardError;
+    EXPECT_EQ(outcome.standardOutput, "fixture server failed\r\n");
+    EXPECT_EQ(outcome.standardError, "");
+}
 
-        ASSERT_TRUE(outcome.started) << outcome.failure;
-        ASSERT_FALSE(outcome.timedOut);
-        EXPECT_EQ(outcome.exitStatus, StatusDllNotFound)
-            << std::hex << "without " << dll.filename().string() << " the exit code is 0x"
-            << outcome.exitStatus;
-        fs::remove_all(copy);
-    }
+// Without the bridge only a C++ exception of the server goes unreported; the registration still
+// runs, and the user is told what is missing.
+TEST(PackagedTool, RegistersWithoutTheBridgeAndSaysItIsMissing) {
+    ExclusiveSampleRegistry sampleKeys;
+    fs::path copy = PackageCopyWithout("comenrol_bridge.dll");
+    ChildResult outcome =
+        RunIsolated(copy / "comenrol.exe", " /r comenrol_sample.dll", ServerDirectory());
+    ASSERT_TRUE(outcome.started) << outcome.failure;
+    EXPECT_EQ(outcome.exitStatus, 0u) << outcome.standardError;
+    EXPECT_EQ(outcome.standardOutput, "");
+    EXPECT_EQ(outcome.standardError.rfind("comenrol: cannot load the C++ exception bridge '", 0),
+              0u)
+        << outcome.standardError;
+    EXPECT_NE(outcome.standardError.find("comenrol_bridge.dll"), std::string::npos);
+    RunIsolated(copy / "comenrol.exe", " /u comenrol_sample.dll", ServerDirectory());
+    fs::remove_all(copy);
 }
 
 TEST(PackagedTool, FixedVersionIsTheProjectVersion) {

@@ -8,3 +8,8 @@ std::string ProgramDirectory() {
     std::string directory(path, length);
     return directory.substr(0, directory.find_last_of("\\/"));
 }
+
+std::string ServerDirectory() {
+    std::string programs = ProgramDirectory();
+    return programs.substr(0, programs.find_last_of("\\/")) + "\\servers";
+}

@@ -3,5 +3,9 @@
 #include <string>
 
 // The directory holding this test program, without a trailing backslash: the build puts
-// comenrol.exe, its runtime libraries and the fixture servers there too.
+// comenrol.exe, its bridge and the other test programs there.
 std::string ProgramDirectory();
+
+// The build's folder of servers: the samples, the fixture servers and the shared C++ runtime
+// DLLs that they import, which must never stand beside comenrol.exe.
+std::string ServerDirectory();

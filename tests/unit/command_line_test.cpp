@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr auto CaseName = [](const auto& info) { return std::string(info.param.name); };
+
 struct SplitCase {
     const char* name;
     const char* commandLine;
@@ -62,9 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 // In this stand-in code page 0x81 leads a two-byte character, whatever its second byte is.
-LPSTR WINAPI StepWithLeadByte81(LPCSTR position) {
-    return const_cast<LPSTR>(
-        position + (static_cast<unsigned char>(*position) == 0x81 && position[1] != '\0' ? 2 : 1));
+const char* StepWithLeadByte81(const char* position) {
+    return position +
+           (static_cast<unsigned char>(*position) == 0x81 && position[1] != '\0' ? 2 : 1);
 }
 
 TEST(ArgumentSplittingByCharacter, SecondByteOfADoubleByteCharacterIsNeverAQuoteOrSeparator) {
@@ -73,6 +75,28 @@ TEST(ArgumentSplittingByCharacter, SecondByteOfADoubleByteCharacterIsNeverAQuote
     EXPECT_EQ(ArgumentAt(commandLine, 1, StepWithLeadByte81), "\x81\"");
     EXPECT_EQ(ArgumentAt(commandLine, 2, StepWithLeadByte81), "\x81 x");
 }
+
+struct StepCase {
+    const char* name;
+    const char* text;
+    int step;
+};
+
+class CharacterStepping : public testing::TestWithParam<StepCase> {};
+
+// Code page 932 has lead bytes, unlike the ANSI code page of a Western prefix.
+TEST_P(CharacterStepping, TakesADoubleByteCharacterWholeButNeverTheTerminatingZero) {
+    const char* text = GetParam().text;
+    EXPECT_EQ(NextCharacterInCodePage(932, text) - text, GetParam().step);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePage932, CharacterStepping,
+                         testing::Values(StepCase{"SingleByte", "ab", 1},
+                                         StepCase{"LeadAndTrailByte", "\x82\xA0x", 2},
+                                         StepCase{"LeadByteWhoseSecondByteIsAQuote", "\x81\"x", 2},
+                                         StepCase{"LeadByteBeforeTheEnd", "\x82", 1},
+                                         StepCase{"TerminatingZero", "", 0}),
+                         CaseName);
 
 TEST(ArgumentSplittingOfTheProcess, ReadsThisProcessCommandLine) {
     EXPECT_EQ(ArgumentCount(), ArgumentCount(GetCommandLineA()));

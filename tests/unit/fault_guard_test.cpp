@@ -1,4 +1,5 @@
 #include "fault_message.h"
+#include "cxx_bridge.h"
 #include "fault_guard.h"
 #include "startup.h"
 
@@ -27,9 +28,14 @@ HRESULT __stdcall DividesByZero() {
     return 100 / zero;
 }
 
+// The bridge's code is linked into this program, which is its own server, so its catch is
+// bound to the runtime that the throwing entry points use.
+constexpr BridgeCall Bridge = CallCatchingCppExceptions;
+
 struct GuardCase {
     const char* name;
     RegistrationEntryPoint entryPoint;
+    BridgeCall bridge;
     bool faulted;
     HRESULT status;
     const char* message;
@@ -39,7 +45,7 @@ class FaultGuard : public testing::TestWithParam<GuardCase> {};
 
 TEST_P(FaultGuard, GivesTheStatusOrTheFaultAndRestoresTheHandlerChain) {
     EXCEPTION_REGISTRATION_RECORD* chainBefore = HandlerChainHead();
-    GuardedCallResult result = CallUnderFaultGuard(GetParam().entryPoint);
+    GuardedCallResult result = CallUnderFaultGuard(GetParam().entryPoint, GetParam().bridge);
     EXPECT_EQ(HandlerChainHead(), chainBefore);
     EXPECT_EQ(result.faulted, GetParam().faulted);
     if (GetParam().faulted) {
@@ -51,15 +57,18 @@ TEST_P(FaultGuard, GivesTheStatusOrTheFaultAndRestoresTheHandlerChain) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, FaultGuard,
-    testing::Values(GuardCase{"ReturnedStatusComesBack", ReturnsSFalse, false, S_FALSE, ""},
-                    GuardCase{"FailureStatusComesBack", ReturnsFailure, false, E_FAIL, ""},
-                    GuardCase{"RaisedCodeIsAnExternalException", RaisesOwnCode, true, 0,
-                              "External exception E0C0FFEE"},
-                    GuardCase{"IntegerDivisionByZero", DividesByZero, true, 0, "Division by zero"},
-                    GuardCase{"StandardExceptionKeepsItsText", ThrowsStandardException, true, 0,
-                              "server gave up"},
-                    GuardCase{"OtherCppException", ThrowsInteger, true, 0,
-                              "Unknown C++ exception"}),
+    testing::Values(
+        GuardCase{"ReturnedStatusComesBack", ReturnsSFalse, nullptr, false, S_FALSE, ""},
+        GuardCase{"FailureStatusComesBack", ReturnsFailure, nullptr, false, E_FAIL, ""},
+        GuardCase{"RaisedCodeIsAnExternalException", RaisesOwnCode, nullptr, true, 0,
+                  "External exception E0C0FFEE"},
+        GuardCase{"IntegerDivisionByZero", DividesByZero, nullptr, true, 0, "Division by zero"},
+        GuardCase{"StatusComesBackThroughTheBridge", ReturnsFailure, Bridge, false, E_FAIL, ""},
+        GuardCase{"StructuredExceptionPassesTheBridge", RaisesOwnCode, Bridge, true, 0,
+                  "External exception E0C0FFEE"},
+        GuardCase{"StandardExceptionKeepsItsText", ThrowsStandardException, Bridge, true, 0,
+                  "server gave up"},
+        GuardCase{"OtherCppException", ThrowsInteger, Bridge, true, 0, "Unknown C++ exception"}),
     [](const testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
 
 TEST(FaultGuardOnAccessViolation, NamesTheModuleOfTheFaultingInstruction) {

@@ -1,0 +1,41 @@
+#include "cxx_exception_bridge.h"
+
+#include "error_stream.h"
+#include "tool_directory.h"
+
+#include <windows.h>
+
+#include <string>
+
+const char* const BridgeFileName = "comenrol_bridge.dll";
+const char* const CppRuntimeModuleNames[2] = {"libstdc++-6.dll", "libgcc_s_dw2-1.dll"};
+
+namespace {
+
+void ReportMissingBridge(const std::string& path, const std::string& reason) {
+    WriteErrorLine("comenrol: cannot load the C++ exception bridge '" + path + "': " + reason +
+                   "; a C++ exception escaping the server cannot be reported");
+}
+
+}  // namespace
+
+BridgeCall CppExceptionBridgeForLoadedServer() {
+    for (const char* name : CppRuntimeModuleNames) {
+        if (GetModuleHandleA(name) == nullptr) {
+            return nullptr;
+        }
+    }
+    // By full path: a bare name would let the loader pick up any file of that name.
+    std::string path = ToolDirectory() + "\\" + BridgeFileName;
+    HMODULE bridge = LoadLibraryA(path.c_str());
+    if (bridge == nullptr) {
+        ReportMissingBridge(path, SystemErrorText(GetLastError()));
+        return nullptr;
+    }
+    FARPROC call = GetProcAddress(bridge, BridgeCallName);
+    if (call == nullptr) {
+        ReportMissingBridge(path, std::string("it does not export ") + BridgeCallName);
+        return nullptr;
+    }
+    return reinterpret_cast<BridgeCall>(reinterpret_cast<void*>(call));
+}

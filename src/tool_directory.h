@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+// The folder that holds the running comenrol executable, without a trailing backslash; the
+// tool's companion files are found there by full path, never through the loader's search.
+std::string ToolDirectory();
