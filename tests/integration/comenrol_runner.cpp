@@ -46,7 +46,8 @@ ComenrolOutcome ComenrolRunner::Run(const ComenrolCall& call) {
     launch.applicationPath = ToolPath();
     launch.commandLine = call.commandLine;
     // The servers' folder, where their runtime DLLs are found, as a user runs them.
-    launch.workingDirectory = ServerDirectory();
+    launch.workingDirectory =
+        call.workingDirectory.empty() ? ServerDirectory() : call.workingDirectory;
     launch.environment = {
         {"COMENROL_FIXTURE_LOG", logPath},
         {"COMENROL_FIXTURE_ACTION", call.fixtureAction},

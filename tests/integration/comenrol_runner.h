@@ -26,6 +26,8 @@ struct ComenrolCall {
     // The text of the fixture's std::runtime_error; empty for its default.
     std::string fixtureMessage;
     OutputTarget standardOutput;
+    // Where the tool runs; empty for the servers' folder.
+    std::string workingDirectory;
 };
 
 struct ComenrolOutcome {

@@ -130,6 +130,8 @@ const LoadFailureCase loadFailureCases[] = {
     {"QuotedSwitchAndPathAreOnePath", "comenrol \"/r fixture_both.dll\"", "/r fixture_both.dll"},
     {"FileThatIsNoLibrary", "comenrol \"{directory}\\not a library.dll\"",
      "{directory}\\not a library.dll"},
+    // Far longer than any buffer a line could be cut to: the reason still ends the line.
+    {"PathOfTwentyThousandCharacters", "comenrol {long name}.dll", "{long name}.dll"},
 };
 
 class LoadFailure : public ComenrolCases<LoadFailureCase> {
@@ -144,6 +146,7 @@ protected:
 
     std::string Expanded(std::string text) const {
         ReplacePlaceholder(text, "{directory}", scratch.Path());
+        ReplacePlaceholder(text, "{long name}", std::string(20000, 'a'));
         return text;
     }
 

@@ -2,6 +2,7 @@
 // stand in for what the package lacks.
 #include "child_process.h"
 #include "exclusive_sample_registry.h"
+#include "manifest_resource.h"
 #include "program_directory.h"
 #include "version_resource.h"
 
@@ -134,6 +135,26 @@ TEST(PackagedTool, VersionTextsNameTheProjectVersionAndTheTool) {
     std::optional<std::string> copyright = resource->Text("LegalCopyright");
     ASSERT_TRUE(copyright);
     EXPECT_NE(copyright->find("The comenrol developers"), std::string::npos) << *copyright;
+}
+
+// asInvoker keeps a denied registry write from landing in a virtual store; supportedOS lets the
+// server see the true Windows version; the ANSI code page stays the system's.
+TEST(PackagedTool, ManifestRunsAsInvokerOnEverySupportedWindows) {
+    std::optional<std::string> manifest = ManifestOf(PackagedTool().string());
+    ASSERT_TRUE(manifest) << "no manifest in " << PackagedTool().string();
+
+    EXPECT_NE(manifest->find("<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"),
+              std::string::npos)
+        << *manifest;
+    for (const char* windows : {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",     // 7
+                                "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",     // 8
+                                "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",     // 8.1
+                                "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {  // 10 and 11
+        EXPECT_NE(manifest->find("<supportedOS Id=\"" + std::string(windows) + "\"/>"),
+                  std::string::npos)
+            << windows;
+    }
+    EXPECT_EQ(manifest->find("activeCodePage"), std::string::npos);
 }
 
 TEST(BinaryVersion, PacksComponentsAndFillsAbsentOnesWithZero) {

@@ -9,7 +9,9 @@ std::string ProgramDirectory() {
     return directory.substr(0, directory.find_last_of("\\/"));
 }
 
-std::string ServerDirectory() {
+std::string BuildFolder(const std::string& name) {
     std::string programs = ProgramDirectory();
-    return programs.substr(0, programs.find_last_of("\\/")) + "\\servers";
+    return programs.substr(0, programs.find_last_of("\\/")) + "\\" + name;
 }
+
+std::string ServerDirectory() { return BuildFolder("servers"); }

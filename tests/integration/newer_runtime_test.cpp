@@ -1,0 +1,37 @@
+// A server that needs a newer C++ runtime than the toolchain's, shipped beside it, registers:
+// the tool itself must not have put an older libstdc++-6.dll into the process first.
+#include "comenrol_runner.h"
+#include "program_directory.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct NewerRuntimeCase {
+    const char* name;
+    const char* option;
+    const char* entryPoint;
+};
+
+class NewerRuntimeServer : public ComenrolCases<NewerRuntimeCase> {};
+
+TEST_P(NewerRuntimeServer, RunsFromItsOwnFolderWithItsOwnRuntime) {
+    ComenrolCall call("comenrol " + std::string(GetParam().option) + " newer_runtime_server.dll");
+    call.workingDirectory = BuildFolder("newer_runtime");
+    ComenrolOutcome outcome = runner.Run(call);
+
+    ASSERT_TRUE(Completed(outcome));
+    EXPECT_EQ(outcome.process.exitStatus, 0u) << Describe(outcome);
+    EXPECT_EQ(outcome.process.standardOutput, "");
+    EXPECT_EQ(outcome.process.standardError, "");
+    EXPECT_EQ(outcome.fixtureLog, std::vector<std::string>{GetParam().entryPoint});
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, NewerRuntimeServer,
+                         testing::Values(NewerRuntimeCase{"Register", "/r", "DllRegisterServer"},
+                                         NewerRuntimeCase{"Unregister", "/u",
+                                                          "DllUnregisterServer"}),
+                         CaseName);
+
+}  // namespace
