@@ -1,6 +1,8 @@
 // The least a program can do to register a server: load it, call one entry point, exit.
-// bare_register dllname [entrypoint], the entry point DllRegisterServerForUser unless named.
-// No C runtime, so the process loads nothing but what the server itself needs.
+// bare_register dllname [entrypoint [dll ...]], the entry point DllRegisterServerForUser unless
+// named; the DLLs after it are loaded first, to price a floor that has them too (msvcrt.dll, as
+// comenrol has). No C runtime, so the process loads nothing but what it is told to and what the
+// server itself needs.
 
 #include "bare_command_line.h"
 
@@ -11,10 +13,17 @@ void __cdecl BareRegisterStart(void) {
     char entryName[128] = "DllRegisterServerForUser";
     const char* arguments = TakeArgument(ArgumentsOfThisProcess(), dll, sizeof dll);
     if (*arguments != '\0') {
-        TakeArgument(arguments, entryName, sizeof entryName);
+        arguments = TakeArgument(arguments, entryName, sizeof entryName);
     }
     if (dll[0] == '\0') {
         ExitProcess(2);
+    }
+    while (*arguments != '\0') {
+        char preloaded[MAX_PATH];
+        arguments = TakeArgument(arguments, preloaded, sizeof preloaded);
+        if (LoadLibraryA(preloaded) == NULL) {
+            ExitProcess(3);
+        }
     }
 
     HMODULE server = LoadLibraryA(dll);
