@@ -42,6 +42,28 @@ const RegistryTree* FindChild(const RegistryTree& tree, const std::u16string& na
     return nullptr;
 }
 
+bool SameValue(const RegistryValueData* left, const RegistryValueData& right) {
+    return left != nullptr && left->type == right.type && left->data == right.data;
+}
+
+bool SameTree(const RegistryTree& left, const RegistryTree& right) {
+    if (left.values.size() != right.values.size() || left.subkeys.size() != right.subkeys.size()) {
+        return false;
+    }
+    for (const RegistryValueData& value : right.values) {
+        if (!SameValue(FindValue(left, value.name), value)) {
+            return false;
+        }
+    }
+    for (const RegistryTree& subkey : right.subkeys) {
+        const RegistryTree* other = FindChild(left, subkey.name);
+        if (other == nullptr || !SameTree(*other, subkey)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 LSTATUS SetValue(HKEY key, const RegistryValueData& value) {
     return RegSetValueExW(key, WideFromUtf16(value.name).c_str(), 0, value.type, value.data.data(),
                           static_cast<DWORD>(value.data.size()));
@@ -135,8 +157,7 @@ LSTATUS ApplyRegistryChanges(HKEY key, const RegistryTree& before, const Registr
         }
     }
     for (const RegistryValueData& value : after.values) {
-        const RegistryValueData* old = FindValue(before, value.name);
-        if (old == nullptr || old->type != value.type || old->data != value.data) {
+        if (!SameValue(FindValue(before, value.name), value)) {
             if (const LSTATUS status = SetValue(key, value); status != ERROR_SUCCESS) {
                 return status;
             }
@@ -153,6 +174,11 @@ LSTATUS ApplyRegistryChanges(HKEY key, const RegistryTree& before, const Registr
     static const RegistryTree empty;
     for (const RegistryTree& subtree : after.subkeys) {
         const RegistryTree* old = FindChild(before, subtree.name);
+        // Left alone when the server did not touch it: it may have changed it in the user's
+        // classes directly, through HKEY_CLASSES_ROOT.
+        if (old != nullptr && SameTree(*old, subtree)) {
+            continue;
+        }
         OwnedRegistryKey subkey;
         LSTATUS status = CreateSubkey(key, subtree.name, subkey);
         if (status == ERROR_SUCCESS) {

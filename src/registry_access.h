@@ -22,7 +22,8 @@ LSTATUS WriteRegistryTree(HKEY key, const RegistryTree& tree);
 
 // Makes what is below key equal to after, where before is what was below it when after was
 // taken from a copy of it: what the copy lost is deleted, what it gained or changed is written.
-// Keys and values that came into key meanwhile are left alone.
+// Whatever the copy left as it was is not touched in key, so what came into key meanwhile, or
+// was changed or removed there, stays so.
 LSTATUS ApplyRegistryChanges(HKEY key, const RegistryTree& before, const RegistryTree& after);
 
 // Deletes name below parent with all its subkeys; a missing key is no error.

@@ -35,11 +35,19 @@ std::string Narrow(const std::wstring& text) {
     return narrow;
 }
 
-ChildResult RunComenrol(const char* option, const std::wstring& dllPath) {
+ChildResult RunComenrol(const std::string& options, const std::wstring& dllPath,
+                        const std::map<std::string, std::string>& environment) {
     ChildLaunch launch;
     launch.commandLine =
-        Quoted(BuildOutputPath(L"comenrol.exe")) + ' ' + option + ' ' + Quoted(dllPath);
+        Quoted(BuildOutputPath(L"comenrol.exe")) + ' ' + options + ' ' + Quoted(dllPath);
+    launch.environment = environment;
     return RunChild(launch);
+}
+
+std::wstring SystemPath(const wchar_t* fileName) {
+    wchar_t directory[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
+    return std::wstring(directory, length) + L'\\' + fileName;
 }
 
 ChildResult RunSampleClient(const std::string& argument) {
