@@ -90,7 +90,7 @@ int ExitStatusFor(RegistrationOutcome outcome) {
     case RegistrationOutcome::RegisteredInPart:
         return ExitRegisteredInPart;
     case RegistrationOutcome::ToolFailed:
-        return ExitUnhandledFault;
+        return ExitToolFailed;
     }
     return ExitUnhandledFault;
 }
@@ -104,7 +104,7 @@ std::vector<std::string> Arguments() {
     return arguments;
 }
 
-RegistrationOutcome Carry(const Command& command) {
+RegistrationOutcome RunRegistration(const Command& command) {
     RegistrationOptions options;
     if (command.initializeOle) {
         if (!InitializeOle()) {
@@ -148,5 +148,5 @@ int RunCommandLine() {
     case Operation::Capture:
         break;
     }
-    return ExitStatusFor(Carry(command));
+    return ExitStatusFor(RunRegistration(command));
 }

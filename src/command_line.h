@@ -21,6 +21,7 @@ std::string ArgumentAt(int index);
 enum ExitStatus : int {
     ExitSucceeded = 0,
     ExitUnhandledFault = 1,
+    ExitToolFailed = 1,  // the tool's own work around the call, said on standard error
     ExitWrongUse = 2,
     ExitLoadFailed = 3,
     ExitEntryPointMissing = 4,
