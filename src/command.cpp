@@ -19,9 +19,13 @@ namespace {
 
 const std::string CapturePrefix = "/CAPTURE:";
 
+bool IsCaptureSwitch(const std::string& upperCased) {
+    return upperCased.compare(0, CapturePrefix.size(), CapturePrefix) == 0;
+}
+
 bool IsOptionSwitch(const std::string& upperCased) {
     return upperCased == "/USER" || upperCased == "/OLE" || upperCased == "/?" ||
-           upperCased.compare(0, CapturePrefix.size(), CapturePrefix) == 0;
+           IsCaptureSwitch(upperCased);
 }
 
 Command WrongUse(std::string reason) {
@@ -76,7 +80,7 @@ Command ParseCommand(const std::vector<std::string>& arguments) {
         } else if (upperCased == "/OLE") {
             repeated = command.initializeOle;
             command.initializeOle = true;
-        } else if (upperCased.compare(0, CapturePrefix.size(), CapturePrefix) == 0) {
+        } else if (IsCaptureSwitch(upperCased)) {
             repeated = captureGiven;
             captureGiven = true;
             command.captureFile = argument.substr(CapturePrefix.size());

@@ -6,6 +6,7 @@
 #include "registry_access.h"
 #include "registry_redirection.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -13,16 +14,21 @@ namespace {
 
 struct StandIn {
     HKEY predefined;
-    const wchar_t* name;  // of the scratch subkey, and of the key in the file
+    // The predefined key's name, which its scratch subkey and its keys in the file take.
+    const char* name;
+
+    std::wstring WideName() const { return std::wstring(name, name + std::strlen(name)); }
+    std::u16string FileName() const { return std::u16string(name, name + std::strlen(name)); }
 };
 
+// In this order, which the indices below follow.
 const StandIn StandIns[] = {
-    {HKEY_CLASSES_ROOT, L"HKEY_CLASSES_ROOT"},
-    {HKEY_LOCAL_MACHINE, L"HKEY_LOCAL_MACHINE"},
-    {HKEY_CURRENT_USER, L"HKEY_CURRENT_USER"},
-    {HKEY_USERS, L"HKEY_USERS"},
+    {HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT"},
+    {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},
+    {HKEY_CURRENT_USER, "HKEY_CURRENT_USER"},
+    {HKEY_USERS, "HKEY_USERS"},
 };
-constexpr std::size_t StandInCount = sizeof StandIns / sizeof StandIns[0];
+enum StandInIndex : std::size_t { ClassesRoot, LocalMachine, CurrentUser, Users, StandInCount };
 
 }  // namespace
 
@@ -39,7 +45,8 @@ RegistrationOutcome RegistryCapture::Around(EntryPointKind, const GuardedCall& c
     // Opened before any redirection: HKEY_CURRENT_USER itself is one of the keys redirected.
     OwnedRegistryKey standInKeys[StandInCount];
     for (std::size_t index = 0; index < StandInCount; ++index) {
-        if (const LSTATUS status = scratch.CreateSubkey(StandIns[index].name, standInKeys[index]);
+        if (const LSTATUS status =
+                scratch.CreateSubkey(StandIns[index].WideName().c_str(), standInKeys[index]);
             status != ERROR_SUCCESS) {
             ReportRegistryFailure("create a scratch key under HKEY_CURRENT_USER\\Software", status);
             return RegistrationOutcome::ToolFailed;
@@ -55,8 +62,7 @@ RegistrationOutcome RegistryCapture::Around(EntryPointKind, const GuardedCall& c
             if (overrides.back()->Status() != ERROR_SUCCESS) {
                 const LSTATUS status = overrides.back()->Status();
                 overrides.clear();
-                ReportRegistryFailure(
-                    "redirect " + AnsiFromUtf16(Utf16FromWide(StandIns[index].name)), status);
+                ReportRegistryFailure(std::string("redirect ") + StandIns[index].name, status);
                 return RegistrationOutcome::ToolFailed;
             }
         }
@@ -74,8 +80,8 @@ RegistrationOutcome RegistryCapture::Around(EntryPointKind, const GuardedCall& c
             return RegistrationOutcome::ToolFailed;
         }
     }
-    const RegistryTree& classesRoot = written[0];
-    const RegistryTree& localMachine = written[1];
+    const RegistryTree& classesRoot = written[ClassesRoot];
+    const RegistryTree& localMachine = written[LocalMachine];
     std::vector<RegFileSection> sections;
     bool notKept = false;
     if (perUser_) {
@@ -86,11 +92,11 @@ RegistrationOutcome RegistryCapture::Around(EntryPointKind, const GuardedCall& c
         }
         notKept = ReportMachineKeysNotKept(localMachine);
     } else {
-        sections.push_back({u"HKEY_CLASSES_ROOT", &classesRoot});
-        sections.push_back({u"HKEY_LOCAL_MACHINE", &localMachine});
+        sections.push_back({StandIns[ClassesRoot].FileName(), &classesRoot});
+        sections.push_back({StandIns[LocalMachine].FileName(), &localMachine});
     }
-    sections.push_back({u"HKEY_CURRENT_USER", &written[2]});
-    sections.push_back({u"HKEY_USERS", &written[3]});
+    sections.push_back({StandIns[CurrentUser].FileName(), &written[CurrentUser]});
+    sections.push_back({StandIns[Users].FileName(), &written[Users]});
 
     if (!ReplaceFile(file_, RegFileBytes(RegFileText(sections)))) {
         return RegistrationOutcome::ToolFailed;
