@@ -117,6 +117,11 @@ LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree) {
         OwnedRegistryKey subkey;
         status =
             RegOpenKeyExW(key, WideFromUtf16(subtree.name).c_str(), 0, KEY_READ, subkey.Receive());
+        // A key this user may not read is left out: copied into the scratch key it would be
+        // missing before the call and after it alike, so nothing is done to it.
+        if (status == ERROR_ACCESS_DENIED) {
+            continue;
+        }
         if (status == ERROR_SUCCESS) {
             status = ReadRegistryTree(subkey.Get(), subtree);
         }

@@ -14,7 +14,7 @@ std::u16string Utf16FromWide(const std::wstring& text);
 // In the ANSI code page, for lines on standard error.
 std::string AnsiFromUtf16(const std::u16string& text);
 
-// Everything below key; the tree's own name is left empty.
+// Everything below key that this user may read; the tree's own name is left empty.
 LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree);
 
 // Creates every subkey of tree below key and sets every value, keeping what key already holds.
