@@ -2,9 +2,12 @@
 
 #include "console_stream.h"
 #include "error_stream.h"
+#include "ole_initialization.h"
+#include "per_user_registration.h"
+#include "registry_capture.h"
 #include "server_registration.h"
 
-const char* const UsageLine = "comenrol [/r|/u] dllname";
+#include <vector>
 
 const char* NextCharacterInCodePage(unsigned codePage, const char* position) {
     if (*position == '\0') {
@@ -84,19 +87,6 @@ int ArgumentCount() { return ArgumentCount(GetCommandLineA()); }
 
 std::string ArgumentAt(int index) { return ArgumentAt(GetCommandLineA(), index); }
 
-std::string UpperCaseAscii(std::string text) {
-    for (char& byte : text) {
-        if (byte >= 'a' && byte <= 'z') {
-            byte = static_cast<char>(byte - 0x20);
-        }
-    }
-    return text;
-}
-
-bool IsSwitch(const std::string& argument, const char* upperCaseLiteral) {
-    return UpperCaseAscii(argument) == upperCaseLiteral;
-}
-
 namespace {
 
 int ExitStatusFor(RegistrationOutcome outcome) {
@@ -111,26 +101,66 @@ int ExitStatusFor(RegistrationOutcome outcome) {
         return ExitRegistrationFailed;
     case RegistrationOutcome::EntryPointFaulted:
         return ExitEntryPointFaulted;
+    case RegistrationOutcome::RegisteredInPart:
+        return ExitRegisteredInPart;
+    case RegistrationOutcome::ToolFailed:
+        return ExitToolFailed;
     }
     return ExitUnhandledFault;
+}
+
+std::vector<std::string> Arguments() {
+    std::vector<std::string> arguments;
+    const int count = ArgumentCount();
+    for (int index = 1; index <= count; ++index) {
+        arguments.push_back(ArgumentAt(index));
+    }
+    return arguments;
+}
+
+RegistrationOutcome RunRegistration(const Command& command) {
+    RegistrationOptions options;
+    if (command.initializeOle) {
+        if (!InitializeOle()) {
+            return RegistrationOutcome::ToolFailed;
+        }
+        options.oleInitialized = true;
+    }
+    PerUserRedirection perUser;
+    RegistryCapture capture(command.captureFile, command.perUser);
+    if (command.operation == Operation::Capture) {
+        options.surroundings = &capture;
+    } else if (command.perUser) {
+        options.surroundings = &perUser;
+    }
+    return command.operation == Operation::Unregister
+               ? UnregisterServerDll(command.library, options)
+               : RegisterServerDll(command.library, options);
 }
 
 }  // namespace
 
 int RunCommandLine() {
-    if (ArgumentCount() == 2 && IsSwitch(ArgumentAt(1), "/U")) {
-        return ExitStatusFor(UnregisterServerDll(ArgumentAt(2)));
-    }
-    if (ArgumentCount() == 2 && IsSwitch(ArgumentAt(1), "/R")) {
-        return ExitStatusFor(RegisterServerDll(ArgumentAt(2)));
-    }
-    if (ArgumentCount() == 1) {
-        return ExitStatusFor(RegisterServerDll(ArgumentAt(1)));
-    }
-    if (ArgumentCount() == 0) {
+    const Command command = ParseCommand(Arguments());
+    switch (command.operation) {
+    case Operation::Usage:
         StandardOutput().WriteLine(UsageLine);
         return ExitSucceeded;
+    case Operation::Help:
+        for (const std::string& line : HelpLines()) {
+            StandardOutput().WriteLine(line);
+        }
+        return ExitSucceeded;
+    case Operation::WrongUse:
+        if (!command.wrongUseReason.empty()) {
+            WriteErrorLine(command.wrongUseReason);
+        }
+        WriteErrorLine(UsageLine);
+        return ExitWrongUse;
+    case Operation::Register:
+    case Operation::Unregister:
+    case Operation::Capture:
+        break;
     }
-    WriteErrorLine(UsageLine);
-    return ExitWrongUse;
+    return ExitStatusFor(RunRegistration(command));
 }

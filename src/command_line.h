@@ -1,5 +1,7 @@
 #pragma once
 
+#include "command.h"
+
 #include <windows.h>
 
 #include <string>
@@ -23,21 +25,17 @@ std::string ArgumentAt(const char* commandLine, int index,
 int ArgumentCount();
 std::string ArgumentAt(int index);
 
-// Byte-wise: only a to z change, so the length never does.
-std::string UpperCaseAscii(std::string text);
-bool IsSwitch(const std::string& argument, const char* upperCaseLiteral);
-
-extern const char* const UsageLine;
-
 enum ExitStatus : int {
     ExitSucceeded = 0,
     ExitUnhandledFault = 1,
+    ExitToolFailed = 1,  // the tool's own work around the call, said on standard error
     ExitWrongUse = 2,
     ExitLoadFailed = 3,
     ExitEntryPointMissing = 4,
     ExitRegistrationFailed = 5,
     ExitEntryPointFaulted = 6,
+    ExitRegisteredInPart = 7,
 };
 
-// Chooses between unregistering, registering and the usage line; gives the exit status.
+// Parses this process's command line and carries it out; gives the exit status.
 int RunCommandLine();

@@ -11,15 +11,15 @@
 #include <cstdint>
 #include <cstdio>
 
-RegistrationOutcome RegisterServerDll(const std::string& path) {
-    return CallRegistrationEntry(path, "DllRegisterServerForUser", "DllRegisterServer");
+RegistrationOutcome RegisterServerDll(const std::string& path, const RegistrationOptions& options) {
+    return CallRegistrationEntry(path, "DllRegisterServerForUser", "DllRegisterServer", options);
 }
 
-RegistrationOutcome UnregisterServerDll(const std::string& path) {
-    return CallRegistrationEntry(path, "DllUnregisterServerForUser", "DllUnregisterServer");
+RegistrationOutcome UnregisterServerDll(const std::string& path,
+                                        const RegistrationOptions& options) {
+    return CallRegistrationEntry(path, "DllUnregisterServerForUser", "DllUnregisterServer",
+                                 options);
 }
-
-namespace {
 
 std::string StatusText(HRESULT status) {
     char number[16];
@@ -31,10 +31,9 @@ std::string StatusText(HRESULT status) {
     return text.empty() ? std::string(number) : number + (": " + text);
 }
 
-}  // namespace
-
 RegistrationOutcome CallRegistrationEntry(const std::string& path, const char* firstName,
-                                          const char* fallbackName) {
+                                          const char* fallbackName,
+                                          const RegistrationOptions& options) {
     // Never freed: the server stays loaded until the process ends, as servers expect.
     HMODULE server = LoadLibraryA(path.c_str());
     if (reinterpret_cast<std::uintptr_t>(server) <= 32) {
@@ -43,9 +42,11 @@ RegistrationOutcome CallRegistrationEntry(const std::string& path, const char* f
         return RegistrationOutcome::LoadFailed;
     }
     const char* name = firstName;
+    EntryPointKind kind = EntryPointKind::PerUser;
     FARPROC entry = GetProcAddress(server, firstName);
     if (entry == nullptr) {
         name = fallbackName;
+        kind = EntryPointKind::MachineWide;
         entry = GetProcAddress(server, fallbackName);
     }
     if (entry == nullptr) {
@@ -53,17 +54,24 @@ RegistrationOutcome CallRegistrationEntry(const std::string& path, const char* f
                        fallbackName);
         return RegistrationOutcome::EntryPointMissing;
     }
-    GuardedCallResult result = CallUnderFaultGuard(
-        reinterpret_cast<RegistrationEntryPoint>(reinterpret_cast<void*>(entry)),
-        CppExceptionBridgeForLoadedServer());
-    if (result.faulted) {
-        StandardOutput().WriteLine(result.message);
-        return RegistrationOutcome::EntryPointFaulted;
-    }
-    if (result.status < 0) {
-        WriteErrorLine("comenrol: " + std::string(name) + " of '" + path + "' failed with status " +
-                       StatusText(result.status));
-        return RegistrationOutcome::EntryPointFailed;
-    }
-    return RegistrationOutcome::Succeeded;
+    const GuardedCall call = [&]() {
+        GuardedCallResult result = CallUnderFaultGuard(
+            reinterpret_cast<RegistrationEntryPoint>(reinterpret_cast<void*>(entry)),
+            CppExceptionBridgeForLoadedServer());
+        if (result.faulted) {
+            StandardOutput().WriteLine(result.message);
+            return RegistrationOutcome::EntryPointFaulted;
+        }
+        if (result.status < 0) {
+            // Servers that need COM fail this way; the system's own tool initialises it.
+            const bool needsOle = result.status == CO_E_NOTINITIALIZED && !options.oleInitialized;
+            WriteErrorLine(
+                "comenrol: " + std::string(name) + " of '" + path + "' failed with status " +
+                StatusText(result.status) +
+                (needsOle ? "; the server expects COM to be initialised: try /ole" : ""));
+            return RegistrationOutcome::EntryPointFailed;
+        }
+        return RegistrationOutcome::Succeeded;
+    };
+    return options.surroundings != nullptr ? options.surroundings->Around(kind, call) : call();
 }

@@ -1,5 +1,5 @@
-// comenrol on a server nobody here wrote: Wine's dxdiagn.dll, which exports the machine-wide
-// pair only.
+// comenrol on servers nobody here wrote: Wine's dxdiagn.dll, which exports the machine-wide
+// pair only, and qcap.dll, which needs COM initialised.
 
 #include "programs_under_test.h"
 #include "test_registry.h"
@@ -42,6 +42,21 @@ TEST(WineBuiltInServer, UnregisteringRemovesItsClassAndRegisteringRestoresIt) {
 
     ASSERT_TRUE(Succeeded(RunComenrol("/r", serverPath)));
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, DxDiagProviderClassKey + L"\\InprocServer32"));
+}
+
+// Wine registers qcap.dll in every prefix, so registering it again changes nothing.
+TEST(WineBuiltInServer, QcapNeedsOleAndTheToolSaysSo) {
+    const std::wstring serverPath = SystemPath(L"qcap.dll");
+    const ChildResult plain = RunComenrol("/r", serverPath);
+    ASSERT_TRUE(plain.started);
+    EXPECT_EQ(plain.exitStatus, 5u) << Printed(plain);
+    EXPECT_NE(plain.standardError.find("failed with status 0x800401F0"), std::string::npos)
+        << Printed(plain);
+    const std::string hint = "try /ole\r\n";
+    ASSERT_GE(plain.standardError.size(), hint.size()) << Printed(plain);
+    EXPECT_EQ(plain.standardError.substr(plain.standardError.size() - hint.size()), hint);
+
+    EXPECT_TRUE(Succeeded(RunComenrol("/ole", serverPath)));
 }
 
 }  // namespace

@@ -42,12 +42,20 @@ std::string Narrow(const std::wstring& text) {
     return narrow;
 }
 
-ChildResult RunComenrol(const char* option, const std::wstring& dllPath) {
+ChildResult RunComenrol(const std::string& options, const std::wstring& dllPath,
+                        const std::map<std::string, std::string>& environment) {
     ChildLaunch launch;
-    launch.commandLine = Quoted(ToolPath()) + ' ' + option + ' ' + Quoted(dllPath);
+    launch.commandLine = Quoted(ToolPath()) + ' ' + options + ' ' + Quoted(dllPath);
     // Where the servers' runtime DLLs are found, as a user runs them.
     launch.workingDirectory = Narrow(ServerFolder());
+    launch.environment = environment;
     return RunChild(launch);
+}
+
+std::wstring SystemPath(const wchar_t* fileName) {
+    wchar_t directory[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
+    return std::wstring(directory, length) + L'\\' + fileName;
 }
 
 ChildResult RunSampleClient(const std::string& argument) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 // The tool is built beside this test program; the samples, their client and the runtime DLLs
@@ -14,8 +15,13 @@ std::wstring ServerPath(const wchar_t* fileName);
 
 std::string Narrow(const std::wstring& text);
 
-// comenrol OPTION "DLL", OPTION being /r or /u.
-ChildResult RunComenrol(const char* option, const std::wstring& dllPath);
+// comenrol OPTIONS "DLL", OPTIONS being switches such as /r or /u /user, with the variables
+// given set in its environment.
+ChildResult RunComenrol(const std::string& options, const std::wstring& dllPath,
+                        const std::map<std::string, std::string>& environment = {});
+
+// A program of Wine's system folder, e.g. qcap.dll.
+std::wstring SystemPath(const wchar_t* fileName);
 
 ChildResult RunSampleClient(const std::string& argument);
 

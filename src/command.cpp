@@ -1,0 +1,139 @@
+#include "command.h"
+
+const char* const UsageLine = "comenrol [/r|/u] dllname";
+
+std::string UpperCaseAscii(std::string text) {
+    for (char& byte : text) {
+        if (byte >= 'a' && byte <= 'z') {
+            byte = static_cast<char>(byte - 0x20);
+        }
+    }
+    return text;
+}
+
+bool IsSwitch(const std::string& argument, const char* upperCaseLiteral) {
+    return UpperCaseAscii(argument) == upperCaseLiteral;
+}
+
+namespace {
+
+const std::string CapturePrefix = "/CAPTURE:";
+
+bool IsCaptureSwitch(const std::string& upperCased) {
+    return upperCased.compare(0, CapturePrefix.size(), CapturePrefix) == 0;
+}
+
+bool IsOptionSwitch(const std::string& upperCased) {
+    return upperCased == "/USER" || upperCased == "/OLE" || upperCased == "/?" ||
+           IsCaptureSwitch(upperCased);
+}
+
+Command WrongUse(std::string reason) {
+    Command command;
+    command.operation = Operation::WrongUse;
+    command.wrongUseReason = std::move(reason);
+    return command;
+}
+
+std::string Quoted(const std::string& argument) { return "'" + argument + "'"; }
+
+}  // namespace
+
+Command ParseCommand(const std::vector<std::string>& arguments) {
+    Command command;
+    if (arguments.empty()) {
+        return command;
+    }
+    if (arguments.size() == 1) {
+        command.operation = arguments[0] == "/?" ? Operation::Help : Operation::Register;
+        if (command.operation == Operation::Register) {
+            command.library = arguments[0];
+        }
+        return command;
+    }
+
+    bool anyOption = false;
+    for (std::size_t index = 0; index + 1 < arguments.size(); ++index) {
+        anyOption = anyOption || IsOptionSwitch(UpperCaseAscii(arguments[index]));
+    }
+    // Command lines without the options keep their old answer to wrong use: the usage line.
+    auto wrongUse = [anyOption](const std::string& reason) {
+        return WrongUse(anyOption ? "comenrol: " + reason : std::string());
+    };
+
+    bool registerGiven = false;
+    bool unregisterGiven = false;
+    bool captureGiven = false;
+    for (std::size_t index = 0; index + 1 < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        const std::string upperCased = UpperCaseAscii(argument);
+        bool repeated = false;
+        if (upperCased == "/R") {
+            repeated = registerGiven;
+            registerGiven = true;
+        } else if (upperCased == "/U") {
+            repeated = unregisterGiven;
+            unregisterGiven = true;
+        } else if (upperCased == "/USER") {
+            repeated = command.perUser;
+            command.perUser = true;
+        } else if (upperCased == "/OLE") {
+            repeated = command.initializeOle;
+            command.initializeOle = true;
+        } else if (IsCaptureSwitch(upperCased)) {
+            repeated = captureGiven;
+            captureGiven = true;
+            command.captureFile = argument.substr(CapturePrefix.size());
+            if (!repeated && command.captureFile.empty()) {
+                return wrongUse(Quoted(argument) + " needs a file name after the colon");
+            }
+        } else {
+            return wrongUse(Quoted(argument) + " is not a switch of comenrol");
+        }
+        if (repeated) {
+            return wrongUse(Quoted(argument) + " is given more than once");
+        }
+        if (registerGiven && unregisterGiven) {
+            return wrongUse(Quoted(argument) + " cannot go with " +
+                            (upperCased == "/R" ? "'/u'" : "'/r'"));
+        }
+        if (captureGiven && unregisterGiven) {
+            return wrongUse(Quoted(argument) + " cannot go with " +
+                            (upperCased == "/U" ? "'/capture:'" : "'/u'"));
+        }
+    }
+    command.operation = captureGiven      ? Operation::Capture
+                        : unregisterGiven ? Operation::Unregister
+                                          : Operation::Register;
+    command.library = arguments.back();
+    return command;
+}
+
+const std::vector<std::string>& HelpLines() {
+    static const std::vector<std::string> lines = {
+        "comenrol [/r|/u] [/user] [/ole] dllname",
+        "comenrol /capture:FILE [/user] [/ole] dllname",
+        "comenrol /?",
+        "",
+        "  /r             register (the default): DllRegisterServerForUser, else DllRegisterServer",
+        "  /u             unregister: DllUnregisterServerForUser, else DllUnregisterServer",
+        "  /user          a server that registers only machine-wide is registered for the",
+        "                 current user instead; nothing under HKEY_LOCAL_MACHINE changes",
+        "  /capture:FILE  register into scratch keys and write what the server wrote to FILE",
+        "                 as a .reg file; the registry is left as it was",
+        "  /ole           initialise COM (OleInitialize) before the server is loaded",
+        "  /?             this help",
+        "",
+        "exit status:",
+        "  0  done",
+        "  1  the tool itself failed; standard error says why",
+        "  2  wrong use",
+        "  3  the library could not be loaded",
+        "  4  the library exports no registration entry point",
+        "  5  the entry point returned a failure status",
+        "  6  the entry point raised a fault; its message is on standard output",
+        "  7  registered for the user in part: keys the server wrote elsewhere on the machine",
+        "     were not kept (standard error names them)",
+    };
+    return lines;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// The command line parsed into what to do and how: pure, so that it can be tested and fuzzed
+// without Windows.
+
+#include <string>
+#include <vector>
+
+// Byte-wise: only a to z change, so the length never does.
+std::string UpperCaseAscii(std::string text);
+bool IsSwitch(const std::string& argument, const char* upperCaseLiteral);
+
+enum class Operation {
+    Usage,  // no arguments
+    Help,   // /? alone
+    Register,
+    Unregister,
+    Capture,  // register into scratch keys and write what was written as a .reg file
+    WrongUse,
+};
+
+struct Command {
+    Operation operation = Operation::Usage;
+    std::string library;
+    bool perUser = false;        // /user
+    bool initializeOle = false;  // /ole
+    std::string captureFile;
+    // For wrong use: the line naming the offending argument, empty when the command line used
+    // only the forms that came before the options, whose wrong use stays the usage line alone.
+    std::string wrongUseReason;
+};
+
+// Arguments after the program name.
+Command ParseCommand(const std::vector<std::string>& arguments);
+
+extern const char* const UsageLine;
+
+// The lines of the /? help: the command line forms, the switches, the exit statuses.
+const std::vector<std::string>& HelpLines();

@@ -1,0 +1,155 @@
+#include "command.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ParseCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    Operation operation;
+    std::string library;
+    bool perUser;
+    bool initializeOle;
+    std::string captureFile;
+};
+
+class CommandParsing : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(CommandParsing, GivesTheOperationAndItsOptions) {
+    const ParseCase& parse = GetParam();
+    const Command command = ParseCommand(parse.arguments);
+    EXPECT_EQ(command.operation, parse.operation);
+    EXPECT_EQ(command.library, parse.library);
+    EXPECT_EQ(command.perUser, parse.perUser);
+    EXPECT_EQ(command.initializeOle, parse.initializeOle);
+    EXPECT_EQ(command.captureFile, parse.captureFile);
+    EXPECT_EQ(command.wrongUseReason, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, CommandParsing,
+    testing::Values(
+        ParseCase{"NoArguments", {}, Operation::Usage, "", false, false, ""},
+        ParseCase{"HelpAlone", {"/?"}, Operation::Help, "", false, false, ""},
+        ParseCase{"PathAlone", {"x.dll"}, Operation::Register, "x.dll", false, false, ""},
+        ParseCase{"LoneOptionIsAPath", {"/user"}, Operation::Register, "/user", false, false, ""},
+        ParseCase{"LoneCaptureIsAPath",
+                  {"/capture:a.reg"},
+                  Operation::Register,
+                  "/capture:a.reg",
+                  false,
+                  false,
+                  ""},
+        ParseCase{"Register", {"/r", "x.dll"}, Operation::Register, "x.dll", false, false, ""},
+        ParseCase{"Unregister", {"/U", "x.dll"}, Operation::Unregister, "x.dll", false, false, ""},
+        ParseCase{"UserAlone", {"/user", "x.dll"}, Operation::Register, "x.dll", true, false, ""},
+        ParseCase{"UnregisterForUser",
+                  {"/u", "/USER", "x.dll"},
+                  Operation::Unregister,
+                  "x.dll",
+                  true,
+                  false,
+                  ""},
+        ParseCase{"EveryOptionInAnyOrder",
+                  {"/Ole", "/user", "/R", "x.dll"},
+                  Operation::Register,
+                  "x.dll",
+                  true,
+                  true,
+                  ""},
+        ParseCase{"CaptureKeepsTheCaseOfItsFile",
+                  {"/CAPTURE:C:\\Out\\Server.reg", "x.dll"},
+                  Operation::Capture,
+                  "x.dll",
+                  false,
+                  false,
+                  "C:\\Out\\Server.reg"},
+        ParseCase{"CaptureWithRegisterAndOptions",
+                  {"/r", "/capture:a b.reg", "/user", "/ole", "x.dll"},
+                  Operation::Capture,
+                  "x.dll",
+                  true,
+                  true,
+                  "a b.reg"},
+        ParseCase{"LastArgumentIsAlwaysTheLibrary",
+                  {"/user", "/ole"},
+                  Operation::Register,
+                  "/ole",
+                  true,
+                  false,
+                  ""}),
+    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+
+struct WrongUseCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    // Empty where the command line has none of the options and keeps the old answer.
+    std::string reason;
+};
+
+class WrongCommand : public testing::TestWithParam<WrongUseCase> {};
+
+TEST_P(WrongCommand, NamesTheOffendingArgument) {
+    const Command command = ParseCommand(GetParam().arguments);
+    EXPECT_EQ(command.operation, Operation::WrongUse);
+    EXPECT_EQ(command.wrongUseReason, GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, WrongCommand,
+    testing::Values(WrongUseCase{"UnknownSwitchAlone", {"/x", "x.dll"}, ""},
+                    WrongUseCase{"TwoPaths", {"a.dll", "b.dll"}, ""},
+                    WrongUseCase{"RegisterTwice", {"/r", "/R", "x.dll"}, ""},
+                    WrongUseCase{"RegisterAndUnregister", {"/r", "/u", "x.dll"}, ""},
+                    WrongUseCase{"UnknownSwitchBesideAnOption",
+                                 {"/user", "/x", "x.dll"},
+                                 "comenrol: '/x' is not a switch of comenrol"},
+                    WrongUseCase{"HelpIsNoSwitchBeforeALibrary",
+                                 {"/?", "x.dll"},
+                                 "comenrol: '/?' is not a switch of comenrol"},
+                    WrongUseCase{"OptionTwice",
+                                 {"/user", "/USER", "x.dll"},
+                                 "comenrol: '/USER' is given more than once"},
+                    WrongUseCase{"OleTwice",
+                                 {"/ole", "/ole", "x.dll"},
+                                 "comenrol: '/ole' is given more than once"},
+                    WrongUseCase{"RegisterAndUnregisterBesideAnOption",
+                                 {"/ole", "/u", "/r", "x.dll"},
+                                 "comenrol: '/r' cannot go with '/u'"},
+                    WrongUseCase{"CaptureAfterUnregister",
+                                 {"/u", "/capture:a.reg", "x.dll"},
+                                 "comenrol: '/capture:a.reg' cannot go with '/u'"},
+                    WrongUseCase{"UnregisterAfterCapture",
+                                 {"/capture:a.reg", "/U", "x.dll"},
+                                 "comenrol: '/U' cannot go with '/capture:'"},
+                    WrongUseCase{"CaptureWithoutFile",
+                                 {"/capture:", "x.dll"},
+                                 "comenrol: '/capture:' needs a file name after the colon"},
+                    WrongUseCase{"CaptureTwice",
+                                 {"/capture:a.reg", "/capture:b.reg", "x.dll"},
+                                 "comenrol: '/capture:b.reg' is given more than once"},
+                    WrongUseCase{"OptionWithoutSlash",
+                                 {"user", "/ole", "x.dll"},
+                                 "comenrol: 'user' is not a switch of comenrol"}),
+    [](const testing::TestParamInfo<WrongUseCase>& info) { return std::string(info.param.name); });
+
+TEST(Help, StartsWithTheCommandLineFormsAndEndsWithTheExitStatuses) {
+    const std::vector<std::string>& lines = HelpLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "comenrol [/r|/u] [/user] [/ole] dllname");
+    EXPECT_EQ(lines[1], "comenrol /capture:FILE [/user] [/ole] dllname");
+    EXPECT_EQ(lines[2], "comenrol /?");
+    for (const char* status : {"  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "  7 "}) {
+        bool listed = false;
+        for (const std::string& line : lines) {
+            listed = listed || line.rfind(status, 0) == 0;
+        }
+        EXPECT_TRUE(listed) << "exit status" << status;
+    }
+}
+
+}  // namespace

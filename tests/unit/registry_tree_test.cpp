@@ -1,0 +1,74 @@
+#include "registry_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+RegistryTree Key(const std::u16string& name, std::vector<RegistryTree> subkeys = {},
+                 bool withValue = false) {
+    RegistryTree key{name, {}, std::move(subkeys)};
+    if (withValue) {
+        key.values.push_back({u"Setting", 1, {}});
+    }
+    return key;
+}
+
+std::vector<std::string> Narrowed(const std::vector<std::u16string>& paths) {
+    std::vector<std::string> narrow;
+    for (const std::u16string& path : paths) {
+        narrow.emplace_back(path.begin(), path.end());
+    }
+    return narrow;
+}
+
+struct OutsideCase {
+    const char* name;
+    RegistryTree machine;
+    std::vector<std::string> outside;
+};
+
+class KeysOutsideTheClasses : public testing::TestWithParam<OutsideCase> {};
+
+TEST_P(KeysOutsideTheClasses, AreTheTopmostOnesOnly) {
+    EXPECT_EQ(Narrowed(TopmostKeysOutside(GetParam().machine, u"Software\\Classes")),
+              GetParam().outside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, KeysOutsideTheClasses,
+    testing::Values(
+        OutsideCase{"Nothing", Key(u""), {}},
+        OutsideCase{
+            "ClassesOnly", Key(u"", {Key(u"Software", {Key(u"Classes", {Key(u"CLSID")})})}), {}},
+        OutsideCase{"ClassesInAnotherCase",
+                    Key(u"", {Key(u"SOFTWARE", {Key(u"classes", {Key(u"CLSID")})})}),
+                    {}},
+        OutsideCase{
+            "VendorBesideTheClasses",
+            Key(u"", {Key(u"Software", {Key(u"Classes"), Key(u"Vendor", {Key(u"Viewer")})})}),
+            {"Software\\Vendor"}},
+        OutsideCase{"OtherTopKeys",
+                    Key(u"", {Key(u"System", {Key(u"Deep")}), Key(u"Software", {Key(u"Classes")}),
+                              Key(u"Hardware")}),
+                    {"System", "Hardware"}},
+        OutsideCase{
+            "ValueOnTheWay", Key(u"", {Key(u"Software", {Key(u"Classes")}, true)}), {"Software"}},
+        OutsideCase{"ValueOnTheMachineItself", Key(u"", {}, true), {""}},
+        OutsideCase{"SoftwareWithoutClasses",
+                    Key(u"", {Key(u"Software", {Key(u"Vendor")})}),
+                    {"Software\\Vendor"}}),
+    [](const testing::TestParamInfo<OutsideCase>& info) { return std::string(info.param.name); });
+
+TEST(FindSubkey, FollowsThePathWithoutRegardToCase) {
+    const RegistryTree tree = Key(u"", {Key(u"Software", {Key(u"Classes", {Key(u"CLSID")})})});
+    const RegistryTree* found = FindSubkey(tree, u"software\\CLASSES");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->name, u"Classes");
+    EXPECT_EQ(FindSubkey(tree, u"Software\\Vendor"), nullptr);
+    EXPECT_EQ(FindSubkey(tree, u"Software\\Classes\\CLSID\\X"), nullptr);
+}
+
+}  // namespace
