@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fault_message.h"
+
 #include <windows.h>
 
 #include <string>
@@ -16,6 +18,13 @@ using RegistrationEntryPoint = long(__stdcall*)();
 // so that any fault raised inside it comes back as a message instead of ending the process.
 GuardedCallResult CallUnderFaultGuard(RegistrationEntryPoint entryPoint);
 
+// The architecture's part of the guard: calls call(argument) under a frame-based handler that
+// takes every structured exception reaching it, unwinds the frames below it and comes back
+// with false and the fault; true when the call returned.
+bool CallUnderStructuredHandler(void (*call)(void*), void* argument, FaultRecord& fault);
+
+#if !defined(_WIN64)
 // The head of this thread's chain of frame-based handlers, at offset 0 of its information block.
 EXCEPTION_REGISTRATION_RECORD* HandlerChainHead();
 void SetHandlerChainHead(EXCEPTION_REGISTRATION_RECORD* head);
+#endif

@@ -30,6 +30,16 @@ std::string StatusText(HRESULT status) {
     return text.empty() ? std::string(number) : number + (": " + text);
 }
 
+// The 16-bit era's rule, that a handle of 32 or less is a failed load, is kept where a 32-bit tool
+// has always followed it; on x64 only NULL is a failure.
+bool LoadFailed(HMODULE handle) {
+#if defined(_WIN64)
+    return handle == nullptr;
+#else
+    return reinterpret_cast<std::uintptr_t>(handle) <= 32;
+#endif
+}
+
 std::string LoadErrorText(DWORD error) {
     std::string text = SystemMessage(error);
     std::string number = "error " + std::to_string(error);
@@ -42,7 +52,7 @@ RegistrationOutcome CallRegistrationEntry(const std::string& path, const char* f
                                           const char* fallbackName) {
     // Never freed: the server stays loaded until the process ends, as servers expect.
     HMODULE server = LoadLibraryA(path.c_str());
-    if (reinterpret_cast<std::uintptr_t>(server) <= 32) {
+    if (LoadFailed(server)) {
         DWORD error = GetLastError();
         WriteErrorLine("comenrol: cannot load '" + path + "': " + LoadErrorText(error));
         return RegistrationOutcome::LoadFailed;

@@ -34,10 +34,10 @@ std::string Visible(const std::string& bytes) {
 
 ComenrolRunner::ComenrolRunner() : logDirectory_("comenrol fixture log") {}
 
-std::string ComenrolRunner::ToolPath() { return ProgramDirectory() + "\\comenrol.exe"; }
+std::string ComenrolRunner::ToolPath() { return ProgramDirectory() + "\\" + ToolFileName; }
 
 std::string ComenrolRunner::FixturePath(const std::string& fileName) {
-    return ProgramDirectory() + "\\" + fileName;
+    return ServerDirectory() + "\\" + fileName;
 }
 
 ComenrolOutcome ComenrolRunner::Run(const ComenrolCall& call) {
@@ -45,7 +45,7 @@ ComenrolOutcome ComenrolRunner::Run(const ComenrolCall& call) {
     ChildLaunch launch;
     launch.applicationPath = ToolPath();
     launch.commandLine = call.commandLine;
-    launch.workingDirectory = ProgramDirectory();
+    launch.workingDirectory = ServerDirectory();
     launch.environment = {
         {"COMENROL_FIXTURE_LOG", logPath},
         {"COMENROL_FIXTURE_ACTION", call.fixtureAction},
@@ -69,9 +69,9 @@ void ReplacePlaceholder(std::string& text, const std::string& placeholder,
 ::testing::AssertionResult Completed(const ComenrolOutcome& outcome) {
     if (!outcome.process.started)
         return ::testing::AssertionFailure()
-               << "comenrol.exe did not start: " << outcome.process.failure;
+               << ToolFileName << " did not start: " << outcome.process.failure;
     if (outcome.process.timedOut)
-        return ::testing::AssertionFailure() << "comenrol.exe did not end in time\n"
+        return ::testing::AssertionFailure() << ToolFileName << " did not end in time\n"
                                              << Describe(outcome);
     return ::testing::AssertionSuccess();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "address_text.h"
 #include "child_process.h"
 #include "temporary_directory.h"
 
@@ -34,8 +35,8 @@ struct ComenrolOutcome {
     std::vector<std::string> fixtureLog;
 };
 
-// Runs comenrol.exe from beside this test program, in that directory, with a fixture log of
-// its own for each run.
+// Runs the tool from beside this test program, in the directory of the fixture servers, with a
+// fixture log of its own for each run.
 class ComenrolRunner {
 public:
     ComenrolRunner();
