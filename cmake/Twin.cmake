@@ -5,6 +5,9 @@ include(ExternalProject)
 
 set(TWIN_BINARY_DIR ${CMAKE_BINARY_DIR}/x64)
 set(TWIN_TOOL ${TWIN_BINARY_DIR}/bin/comenrol64.exe)
+# As the x64 build sets them up for itself.
+set(TWIN_SERVER_DIRECTORY ${TWIN_BINARY_DIR}/servers)
+set(TWIN_WINE_PREFIX ${TWIN_BINARY_DIR}/wine-prefix)
 
 ExternalProject_Add(comenrol_x64
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
@@ -13,7 +16,6 @@ ExternalProject_Add(comenrol_x64
         -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/toolchain-x86_64-w64-mingw32.cmake
         -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
         -DBUILD_TESTING=${BUILD_TESTING}
-        -DGOOGLETEST_SOURCE_DIR=${GOOGLETEST_SOURCE_DIR}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${TWIN_TOOL})

@@ -66,6 +66,11 @@ std::string ArgumentAt(const char* commandLine, int index, CharacterStepper step
     return argument;
 }
 
+const char* AfterProgramName(const char* commandLine, CharacterStepper step) {
+    std::string programName;
+    return CutArgument(commandLine, programName, step);
+}
+
 int ArgumentCount() { return ArgumentCount(GetCommandLineA()); }
 
 std::string ArgumentAt(int index) { return ArgumentAt(GetCommandLineA(), index); }
@@ -85,8 +90,8 @@ bool IsSwitch(const std::string& argument, const char* upperCaseLiteral) {
 
 namespace {
 
-int ExitStatusFor(RegistrationOutcome outcome) {
-    switch (outcome) {
+int ExitStatusFor(const RegistrationResult& result) {
+    switch (result.outcome) {
     case RegistrationOutcome::Succeeded:
         return ExitSucceeded;
     case RegistrationOutcome::LoadFailed:
@@ -97,6 +102,8 @@ int ExitStatusFor(RegistrationOutcome outcome) {
         return ExitRegistrationFailed;
     case RegistrationOutcome::EntryPointFaulted:
         return ExitEntryPointFaulted;
+    case RegistrationOutcome::HandedOver:
+        return static_cast<int>(result.twinExitStatus);
     }
     return ExitUnhandledFault;
 }

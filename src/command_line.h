@@ -12,6 +12,9 @@ using CharacterStepper = LPSTR(WINAPI*)(LPCSTR);
 int ArgumentCount(const char* commandLine, CharacterStepper step = CharNextA);
 std::string ArgumentAt(const char* commandLine, int index, CharacterStepper step = CharNextA);
 
+// Where the program name, as the splitter cuts it, ends: the rest holds the arguments untouched.
+const char* AfterProgramName(const char* commandLine, CharacterStepper step = CharNextA);
+
 // The same, on this process's command line, split afresh at every call.
 int ArgumentCount();
 std::string ArgumentAt(int index);

@@ -1,5 +1,6 @@
 #include "server_registration.h"
 
+#include "architecture.h"
 #include "console_stream.h"
 #include "error_stream.h"
 #include "fault_guard.h"
@@ -10,11 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 
-RegistrationOutcome RegisterServerDll(const std::string& path) {
+RegistrationResult RegisterServerDll(const std::string& path) {
     return CallRegistrationEntry(path, "DllRegisterServerForUser", "DllRegisterServer");
 }
 
-RegistrationOutcome UnregisterServerDll(const std::string& path) {
+RegistrationResult UnregisterServerDll(const std::string& path) {
     return CallRegistrationEntry(path, "DllUnregisterServerForUser", "DllUnregisterServer");
 }
 
@@ -46,16 +47,46 @@ std::string LoadErrorText(DWORD error) {
     return text.empty() ? number : text + " (" + number + ")";
 }
 
+// Windows refuses a library of the other architecture as a bad image; Wine says it found no
+// module. Either may be a library for the twin.
+bool MayBeForTheTwin(DWORD error) {
+    return error == ERROR_BAD_EXE_FORMAT || error == ERROR_MOD_NOT_FOUND;
+}
+
+RegistrationResult AfterFailedLoad(const std::string& path, DWORD error) {
+    std::string failure = "comenrol: cannot load '" + path + "': ";
+    TwinHandOver handOver;
+    if (MayBeForTheTwin(error)) {
+        handOver = HandOverToTwin(path);
+    }
+    switch (handOver.result) {
+    case TwinHandOver::Result::TwinExited:
+        return RegistrationResult{RegistrationOutcome::HandedOver, handOver.exitStatus};
+    case TwinHandOver::Result::TwinNotStarted:
+        WriteErrorLine(failure + "it is a library for " + MachineName(handOver.machine) +
+                       ", which " + handOver.twinFileName + " registers, but '" +
+                       handOver.twinPath +
+                       "' cannot be started: " + LoadErrorText(handOver.startError));
+        break;
+    case TwinHandOver::Result::OtherMachine:
+        WriteErrorLine(failure + "it is a library for " + MachineName(handOver.machine) +
+                       ", which neither comenrol.exe nor comenrol64.exe can load");
+        break;
+    case TwinHandOver::Result::NotForTheTwin:
+        WriteErrorLine(failure + LoadErrorText(error));
+        break;
+    }
+    return RegistrationResult{RegistrationOutcome::LoadFailed};
+}
+
 }  // namespace
 
-RegistrationOutcome CallRegistrationEntry(const std::string& path, const char* firstName,
-                                          const char* fallbackName) {
+RegistrationResult CallRegistrationEntry(const std::string& path, const char* firstName,
+                                         const char* fallbackName) {
     // Never freed: the server stays loaded until the process ends, as servers expect.
     HMODULE server = LoadLibraryA(path.c_str());
     if (LoadFailed(server)) {
-        DWORD error = GetLastError();
-        WriteErrorLine("comenrol: cannot load '" + path + "': " + LoadErrorText(error));
-        return RegistrationOutcome::LoadFailed;
+        return AfterFailedLoad(path, GetLastError());
     }
     const char* name = firstName;
     FARPROC entry = GetProcAddress(server, firstName);
@@ -66,18 +97,18 @@ RegistrationOutcome CallRegistrationEntry(const std::string& path, const char* f
     if (entry == nullptr) {
         WriteErrorLine("comenrol: '" + path + "' exports neither " + firstName + " nor " +
                        fallbackName);
-        return RegistrationOutcome::EntryPointMissing;
+        return RegistrationResult{RegistrationOutcome::EntryPointMissing};
     }
     GuardedCallResult result = CallUnderFaultGuard(
         reinterpret_cast<RegistrationEntryPoint>(reinterpret_cast<void*>(entry)));
     if (result.faulted) {
         StandardOutput().WriteLine(result.message);
-        return RegistrationOutcome::EntryPointFaulted;
+        return RegistrationResult{RegistrationOutcome::EntryPointFaulted};
     }
     if (result.status < 0) {
         WriteErrorLine("comenrol: " + std::string(name) + " of '" + path + "' failed with status " +
                        StatusText(result.status));
-        return RegistrationOutcome::EntryPointFailed;
+        return RegistrationResult{RegistrationOutcome::EntryPointFailed};
     }
-    return RegistrationOutcome::Succeeded;
+    return RegistrationResult{RegistrationOutcome::Succeeded};
 }

@@ -41,16 +41,21 @@ std::string ComenrolRunner::FixturePath(const std::string& fileName) {
 }
 
 ComenrolOutcome ComenrolRunner::Run(const ComenrolCall& call) {
+    return Run(call, ToolPath(), ServerDirectory(), {});
+}
+
+ComenrolOutcome ComenrolRunner::Run(const ComenrolCall& call, const std::string& programPath,
+                                    const std::string& workingDirectory,
+                                    const std::map<std::string, std::string>& environment) {
     std::string logPath = logDirectory_.PathOf("run " + std::to_string(++runs_) + ".log");
     ChildLaunch launch;
-    launch.applicationPath = ToolPath();
+    launch.applicationPath = programPath;
     launch.commandLine = call.commandLine;
-    launch.workingDirectory = ServerDirectory();
-    launch.environment = {
-        {"COMENROL_FIXTURE_LOG", logPath},
-        {"COMENROL_FIXTURE_ACTION", call.fixtureAction},
-        {"COMENROL_FIXTURE_MESSAGE", call.fixtureMessage},
-    };
+    launch.workingDirectory = workingDirectory;
+    launch.environment = environment;
+    launch.environment["COMENROL_FIXTURE_LOG"] = logPath;
+    launch.environment["COMENROL_FIXTURE_ACTION"] = call.fixtureAction;
+    launch.environment["COMENROL_FIXTURE_MESSAGE"] = call.fixtureMessage;
     launch.standardOutput = call.standardOutput;
 
     ComenrolOutcome outcome;

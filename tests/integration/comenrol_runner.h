@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,10 @@ public:
     ComenrolRunner();
 
     ComenrolOutcome Run(const ComenrolCall& call);
+    // The same with another program, started in another directory, with more variables set.
+    ComenrolOutcome Run(const ComenrolCall& call, const std::string& programPath,
+                        const std::string& workingDirectory,
+                        const std::map<std::string, std::string>& environment);
 
     static std::string ToolPath();
     static std::string FixturePath(const std::string& fileName);
