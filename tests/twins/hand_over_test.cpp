@@ -6,6 +6,7 @@
 #include "file_contents.h"
 #include "program_directory.h"
 #include "temporary_directory.h"
+#include "twin_places.h"
 #include "unique_handle.h"
 
 #include <windows.h>
@@ -20,28 +21,9 @@
 
 namespace {
 
-enum class Tool { X86, X64 };
-
-std::string ToolFileNameOf(Tool tool) {
-    return tool == Tool::X86 ? "comenrol.exe" : "comenrol64.exe";
-}
-
-std::string ToolDirectory() { return ProgramDirectory(); }
-
-std::string X86ServerDirectory() { return ServerDirectory(); }
-
-std::string X64ServerDirectory() {
-    char path[MAX_PATH];
-    DWORD length = GetFullPathNameA((ProgramDirectory() + "\\" + TWIN_SERVER_FOLDER).c_str(),
-                                    sizeof path, path, nullptr);
-    return std::string(path, length);
-}
-
 // The library each tool is given lies with the other architecture's servers, and runs in their
 // directory, where the runtime DLLs they need stand.
-std::string LibraryDirectoryFor(Tool tool) {
-    return tool == Tool::X86 ? X64ServerDirectory() : X86ServerDirectory();
-}
+std::string LibraryDirectoryFor(Tool tool) { return ServerDirectoryOf(TwinOf(tool)); }
 
 // What the twin's fixture writes before each of its lines.
 std::string TwinOrigin(Tool tool) {
@@ -219,8 +201,7 @@ TEST_P(HandOver, TheTwinDoesTheJobAndSaysEverything) {
     const HandOverCase& handOver = GetParam();
     ComenrolOutcome outcome = runner.Run(
         {Expanded(handOver.commandLine), handOver.fixtureAction, "", handOver.standardOutput},
-        ToolDirectory() + "\\" + ToolFileNameOf(handOver.tool), LibraryDirectoryFor(handOver.tool),
-        ProcessLogged);
+        ToolPathOf(handOver.tool), LibraryDirectoryFor(handOver.tool), ProcessLogged);
     ASSERT_TRUE(Completed(outcome));
     EXPECT_EQ(outcome.process.exitStatus, handOver.exitStatus) << Describe(outcome);
     EXPECT_TRUE(std::regex_match(outcome.process.standardOutput,
@@ -241,12 +222,10 @@ INSTANTIATE_TEST_SUITE_P(Twins, HandOver, ::testing::ValuesIn(handOverCases), Ca
 class LoneTool {
 public:
     LoneTool(Tool tool, const char* twinContents) : directory_("comenrol lone tool") {
-        if (!CopyFileA((ToolDirectory() + "\\" + ToolFileNameOf(tool)).c_str(), Path(tool).c_str(),
-                       TRUE))
+        if (!CopyFileA(ToolPathOf(tool).c_str(), Path(tool).c_str(), TRUE))
             throw std::runtime_error("cannot copy " + ToolFileNameOf(tool));
         if (twinContents != nullptr) {
-            Tool twin = tool == Tool::X86 ? Tool::X64 : Tool::X86;
-            UniqueHandle file(CreateFileA(directory_.PathOf(ToolFileNameOf(twin)).c_str(),
+            UniqueHandle file(CreateFileA(directory_.PathOf(ToolFileNameOf(TwinOf(tool))).c_str(),
                                           GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL, nullptr));
             DWORD written = 0;
@@ -286,7 +265,7 @@ TEST_P(UnavailableTwin, NamesTheLibrarysArchitectureAndTheProgramThatWouldRegist
     // The x86 tool needs the runtime DLLs that stand with the x86 servers.
     ComenrolOutcome outcome =
         runner.Run({"comenrol \"" + library + "\""}, lone.Path(unavailable.tool),
-                   X86ServerDirectory(), ProcessLogged);
+                   ServerDirectoryOf(Tool::X86), ProcessLogged);
     ASSERT_TRUE(Completed(outcome));
     EXPECT_EQ(outcome.process.exitStatus, 3u) << Describe(outcome);
     EXPECT_EQ(outcome.process.standardOutput, "");
@@ -306,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Twins, UnavailableTwin, ::testing::ValuesIn(unavailable
 
 // An x64 fixture that says it is for ARM64.
 void WriteArm64Library(const std::string& path) {
-    std::string image = ReadWholeFile(X64ServerDirectory() + "\\fixture_both.dll");
+    std::string image = ReadWholeFile(ServerDirectoryOf(Tool::X64) + "\\fixture_both.dll");
     if (image.size() < 0x40)
         throw std::runtime_error("no x64 fixture to copy");
     std::size_t newHeader =
@@ -369,8 +348,7 @@ TEST_P(RefusedLibrary, ExitsWithOneLineNamingWhatIsWrong) {
     std::map<std::string, std::string> environment = ProcessLogged;
     if (refused.startedByTheTwin)
         environment["COMENROL_HANDED_OVER"] = "1";
-    ComenrolOutcome outcome = runner.Run({"comenrol \"" + library + "\""},
-                                         ToolDirectory() + "\\" + ToolFileNameOf(refused.tool),
+    ComenrolOutcome outcome = runner.Run({"comenrol \"" + library + "\""}, ToolPathOf(refused.tool),
                                          scratch.Path(), environment);
     ASSERT_TRUE(Completed(outcome));
     EXPECT_EQ(outcome.process.exitStatus, 3u) << Describe(outcome);
