@@ -183,13 +183,32 @@ TEST(FaultGuardAfterStartUp, CatchesX87FaultsAndResetsTheUnit) {
     }
 }
 
-#if defined(_WIN64)
 unsigned Mxcsr() {
     unsigned mxcsr = 0;
     asm volatile("stmxcsr %0" : "=m"(mxcsr));
     return mxcsr;
 }
 
+void SetMxcsr(unsigned mxcsr) { asm volatile("ldmxcsr %0" : : "m"(mxcsr)); }
+
+// The raised flag does not trap by itself: only the report of a fault, as Windows may give one,
+// names it.
+HRESULT __stdcall ReportsMultipleTrapsWithZeroDivideRaised() {
+    SetMxcsr(SseControlWord | 0x04);
+    RaiseException(STATUS_FLOAT_MULTIPLE_TRAPS, 0, 0, nullptr);
+    return S_OK;
+}
+
+TEST(FaultGuardOnMultipleTraps, NamesTheFaultByTheFlagsInItsContext) {
+    unsigned before = Mxcsr();
+    GuardedCallResult result = CallUnderFaultGuard(ReportsMultipleTrapsWithZeroDivideRaised);
+    // The x86 tool leaves the SSE unit as the process got it.
+    SetMxcsr(before);
+    EXPECT_TRUE(result.faulted);
+    EXPECT_EQ(result.message, "Floating point division by zero");
+}
+
+#if defined(_WIN64)
 HRESULT __stdcall DividesSseByZero() {
     volatile double zero = 0.0;
     volatile double one = 1.0;
@@ -198,15 +217,6 @@ HRESULT __stdcall DividesSseByZero() {
                  : "=m"(quotient)
                  : "m"(one), "m"(zero)
                  : "xmm0");
-    return S_OK;
-}
-
-// The raised flag does not trap by itself: only the report of a fault, as Windows may give one,
-// names it.
-HRESULT __stdcall ReportsMultipleTrapsWithZeroDivideRaised() {
-    unsigned zeroDivideRaised = SseControlWord | 0x04;
-    asm volatile("ldmxcsr %0" : : "m"(zeroDivideRaised));
-    RaiseException(STATUS_FLOAT_MULTIPLE_TRAPS, 0, 0, nullptr);
     return S_OK;
 }
 
