@@ -4,7 +4,6 @@
 
 #include "comenrol_runner.h"
 #include "file_contents.h"
-#include "program_directory.h"
 #include "temporary_directory.h"
 #include "twin_places.h"
 #include "unique_handle.h"
@@ -45,7 +44,8 @@ void ReplaceEvery(std::string& text, const std::string& placeholder, const std::
 struct HandOverCase {
     const char* name;
     Tool tool;  // the tool started; the library is for its twin
-    // {library} is the full path of the fixture named next, {tools} the tools' directory.
+    // {library} is the full path of the fixture named next, {tools} the tools' directory; in the
+    // log, {directory} is the library's directory, where the tool starts.
     const char* commandLine;
     const char* fixture;
     const char* fixtureAction;
