@@ -1,8 +1,12 @@
 # Servers built with this toolchain, the samples and the test fixtures, use the shared C++ runtime
-# as real servers do. They and the runtime DLLs live in a folder of their own: beside the tool,
-# the runtime DLLs would be found first for every server's imports, whatever copy it ships.
+# as real servers do. They and the runtime DLLs live in a folder of their own: beside a tool, the
+# runtime DLLs would be found first for every server's imports, whatever copy it ships.
 set(SERVER_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/servers)
-set(RUNTIME_LIBRARY_NAMES libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
+if(COMENROL_X64)
+    set(RUNTIME_LIBRARY_NAMES libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)
+else()
+    set(RUNTIME_LIBRARY_NAMES libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
+endif()
 
 set(RUNTIME_LIBRARIES)
 foreach(name IN LISTS RUNTIME_LIBRARY_NAMES)

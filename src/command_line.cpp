@@ -83,14 +83,19 @@ std::string ArgumentAt(const char* commandLine, int index, CharacterStepper step
     return argument;
 }
 
+const char* AfterProgramName(const char* commandLine, CharacterStepper step) {
+    std::string programName;
+    return CutArgument(commandLine, programName, step);
+}
+
 int ArgumentCount() { return ArgumentCount(GetCommandLineA()); }
 
 std::string ArgumentAt(int index) { return ArgumentAt(GetCommandLineA(), index); }
 
 namespace {
 
-int ExitStatusFor(RegistrationOutcome outcome) {
-    switch (outcome) {
+int ExitStatusFor(const RegistrationResult& result) {
+    switch (result.outcome) {
     case RegistrationOutcome::Succeeded:
         return ExitSucceeded;
     case RegistrationOutcome::LoadFailed:
@@ -105,6 +110,8 @@ int ExitStatusFor(RegistrationOutcome outcome) {
         return ExitRegisteredInPart;
     case RegistrationOutcome::ToolFailed:
         return ExitToolFailed;
+    case RegistrationOutcome::HandedOver:
+        return static_cast<int>(result.twinExitStatus);
     }
     return ExitUnhandledFault;
 }
@@ -118,11 +125,11 @@ std::vector<std::string> Arguments() {
     return arguments;
 }
 
-RegistrationOutcome RunRegistration(const Command& command) {
+RegistrationResult RunRegistration(const Command& command) {
     RegistrationOptions options;
     if (command.initializeOle) {
         if (!InitializeOle()) {
-            return RegistrationOutcome::ToolFailed;
+            return {RegistrationOutcome::ToolFailed};
         }
         options.oleInitialized = true;
     }

@@ -21,6 +21,9 @@ int ArgumentCount(const char* commandLine, CharacterStepper step = NextAnsiChara
 std::string ArgumentAt(const char* commandLine, int index,
                        CharacterStepper step = NextAnsiCharacter);
 
+// Where the program name, as the splitter cuts it, ends: the rest holds the arguments untouched.
+const char* AfterProgramName(const char* commandLine, CharacterStepper step = NextAnsiCharacter);
+
 // The same, on this process's command line, split afresh at every call.
 int ArgumentCount();
 std::string ArgumentAt(int index);

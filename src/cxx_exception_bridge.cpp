@@ -7,8 +7,15 @@
 
 #include <string>
 
+// Each architecture has its own bridge, named apart so the two cannot be mixed up, and its own
+// unwinder DLL: DWARF-2 tables on x86, SEH on x64.
+#if defined(_WIN64)
+const char* const BridgeFileName = "comenrol64_bridge.dll";
+const char* const CppRuntimeModuleNames[2] = {"libstdc++-6.dll", "libgcc_s_seh-1.dll"};
+#else
 const char* const BridgeFileName = "comenrol_bridge.dll";
 const char* const CppRuntimeModuleNames[2] = {"libstdc++-6.dll", "libgcc_s_dw2-1.dll"};
+#endif
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cxx_bridge_interface.h"
+#include "fault_message.h"
 
 #include <windows.h>
 
@@ -20,6 +21,13 @@ using RegistrationEntryPoint = BridgedEntryPoint;
 GuardedCallResult CallUnderFaultGuard(RegistrationEntryPoint entryPoint,
                                       BridgeCall bridge = nullptr);
 
+// The architecture's part of the guard: calls call(argument) under a frame-based handler that
+// takes every structured exception reaching it, unwinds the frames below it and comes back
+// with false and the fault; true when the call returned.
+bool CallUnderStructuredHandler(void (*call)(void*), void* argument, FaultRecord& fault);
+
+#if !defined(_WIN64)
 // The head of this thread's chain of frame-based handlers, at offset 0 of its information block.
 EXCEPTION_REGISTRATION_RECORD* HandlerChainHead();
 void SetHandlerChainHead(EXCEPTION_REGISTRATION_RECORD* head);
+#endif

@@ -1,11 +1,36 @@
 #include "fault_message.h"
 
 #include <cstdio>
+#include <cstring>
 
 const char* const UnknownCppExceptionMessage = "Unknown C++ exception";
 
-FaultRecord FaultRecordFrom(const EXCEPTION_RECORD& record) {
+namespace {
+
+std::uint32_t MxcsrOf(const CONTEXT* context) {
+    if (context == nullptr) {
+        return 0;
+    }
+#if defined(_WIN64)
+    return (context->ContextFlags & CONTEXT_FLOATING_POINT) == CONTEXT_FLOATING_POINT
+               ? context->MxCsr
+               : 0;
+#else
+    // The x86 context keeps the SSE state as an FXSAVE image, MXCSR at its offset 24.
+    if ((context->ContextFlags & CONTEXT_EXTENDED_REGISTERS) != CONTEXT_EXTENDED_REGISTERS) {
+        return 0;
+    }
+    std::uint32_t mxcsr;
+    std::memcpy(&mxcsr, context->ExtendedRegisters + 24, sizeof mxcsr);
+    return mxcsr;
+#endif
+}
+
+}  // namespace
+
+FaultRecord FaultRecordFrom(const EXCEPTION_RECORD& record, const CONTEXT* context) {
     FaultRecord fault;
+    fault.mxcsr = MxcsrOf(context);
     fault.code = record.ExceptionCode;
     fault.address = reinterpret_cast<std::uintptr_t>(record.ExceptionAddress);
     // A record may carry fewer words than a message reads; never look past its count.
@@ -47,6 +72,50 @@ const char* FixedMessage(DWORD code) {
     }
 }
 
+// The MXCSR flags a fault leaves raised, in the order in which one of several is named.
+constexpr std::uint32_t MxcsrInvalidOperation = 0x01;
+constexpr std::uint32_t MxcsrDenormalOperand = 0x02;
+constexpr std::uint32_t MxcsrZeroDivide = 0x04;
+constexpr std::uint32_t MxcsrOverflow = 0x08;
+constexpr std::uint32_t MxcsrUnderflow = 0x10;
+constexpr std::uint32_t MxcsrPrecision = 0x20;
+constexpr int MxcsrMaskShift = 7;
+
+// Windows may report SSE faults as one of two multiple-trap codes; the raised flags whose
+// exceptions are unmasked say which fault it was, and it gets that fault's message.
+const char* MultipleTrapMessage(std::uint32_t mxcsr) {
+    std::uint32_t trapped = mxcsr & ~(mxcsr >> MxcsrMaskShift) & 0x3F;
+    if (trapped & MxcsrInvalidOperation) {
+        return FixedMessage(EXCEPTION_FLT_INVALID_OPERATION);
+    }
+    if (trapped & MxcsrZeroDivide) {
+        return FixedMessage(EXCEPTION_FLT_DIVIDE_BY_ZERO);
+    }
+    if (trapped & MxcsrOverflow) {
+        return FixedMessage(EXCEPTION_FLT_OVERFLOW);
+    }
+    if (trapped & MxcsrUnderflow) {
+        return FixedMessage(EXCEPTION_FLT_UNDERFLOW);
+    }
+    if (trapped & MxcsrDenormalOperand) {
+        return FixedMessage(EXCEPTION_FLT_DENORMAL_OPERAND);
+    }
+    if (trapped & MxcsrPrecision) {
+        return FixedMessage(EXCEPTION_FLT_INEXACT_RESULT);
+    }
+    return nullptr;
+}
+
+const char* MessageOfCode(const FaultRecord& record) {
+    switch (record.code) {
+    case STATUS_FLOAT_MULTIPLE_FAULTS:
+    case STATUS_FLOAT_MULTIPLE_TRAPS:
+        return MultipleTrapMessage(record.mxcsr);
+    default:
+        return FixedMessage(record.code);
+    }
+}
+
 const char* AccessKind(std::uintptr_t informationWord) {
     switch (informationWord) {
     case EXCEPTION_READ_FAULT:
@@ -63,19 +132,21 @@ const char* AccessKind(std::uintptr_t informationWord) {
 void FormatFaultMessage(const FaultRecord& record, const char* moduleFileName, char* buffer,
                         std::size_t capacity) noexcept {
     if (record.code == EXCEPTION_ACCESS_VIOLATION) {
-        unsigned faultingInstruction = static_cast<unsigned>(record.address);
+        unsigned long long faultingInstruction = record.address;
         const char* access = AccessKind(record.information[0]);
-        unsigned accessedAddress = static_cast<unsigned>(record.information[1]);
+        unsigned long long accessedAddress = record.information[1];
         if (*moduleFileName == '\0') {
-            std::snprintf(buffer, capacity, "Access violation at address %08X. %s of address %08X",
-                          faultingInstruction, access, accessedAddress);
+            std::snprintf(buffer, capacity,
+                          "Access violation at address %0*llX. %s of address %0*llX", AddressDigits,
+                          faultingInstruction, access, AddressDigits, accessedAddress);
         } else {
             std::snprintf(buffer, capacity,
-                          "Access violation at address %08X in module '%s'. %s of address %08X",
-                          faultingInstruction, FileNameWithoutDirectory(moduleFileName), access,
+                          "Access violation at address %0*llX in module '%s'. %s of address %0*llX",
+                          AddressDigits, faultingInstruction,
+                          FileNameWithoutDirectory(moduleFileName), access, AddressDigits,
                           accessedAddress);
         }
-    } else if (const char* fixed = FixedMessage(record.code)) {
+    } else if (const char* fixed = MessageOfCode(record)) {
         std::snprintf(buffer, capacity, "%s", fixed);
     } else {
         std::snprintf(buffer, capacity, "External exception %lX", record.code);

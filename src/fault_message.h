@@ -12,9 +12,16 @@ struct FaultRecord {
     DWORD code = 0;
     std::uintptr_t address = 0;
     std::uintptr_t information[2] = {0, 0};
+    // The SSE control and status register at the fault: a multiple-trap code says only through
+    // its flags which fault it was.
+    std::uint32_t mxcsr = 0;
 };
 
-FaultRecord FaultRecordFrom(const EXCEPTION_RECORD& record);
+// context may be null, or lack the SSE state; the register then reads as 0.
+FaultRecord FaultRecordFrom(const EXCEPTION_RECORD& record, const CONTEXT* context = nullptr);
+
+// Addresses are written as %p of the build's pointers: 8 or 16 upper-case hexadecimal digits.
+constexpr int AddressDigits = 2 * sizeof(void*);
 
 // The message of a processor or operating-system exception. moduleFileName is the full name of
 // the module holding the faulting instruction, empty when it lies in no module.

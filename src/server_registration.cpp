@@ -1,5 +1,6 @@
 #include "server_registration.h"
 
+#include "architecture.h"
 #include "console_stream.h"
 #include "cxx_exception_bridge.h"
 #include "error_stream.h"
@@ -11,12 +12,12 @@
 #include <cstdint>
 #include <cstdio>
 
-RegistrationOutcome RegisterServerDll(const std::string& path, const RegistrationOptions& options) {
+RegistrationResult RegisterServerDll(const std::string& path, const RegistrationOptions& options) {
     return CallRegistrationEntry(path, "DllRegisterServerForUser", "DllRegisterServer", options);
 }
 
-RegistrationOutcome UnregisterServerDll(const std::string& path,
-                                        const RegistrationOptions& options) {
+RegistrationResult UnregisterServerDll(const std::string& path,
+                                       const RegistrationOptions& options) {
     return CallRegistrationEntry(path, "DllUnregisterServerForUser", "DllUnregisterServer",
                                  options);
 }
@@ -31,15 +32,59 @@ std::string StatusText(HRESULT status) {
     return text.empty() ? std::string(number) : number + (": " + text);
 }
 
-RegistrationOutcome CallRegistrationEntry(const std::string& path, const char* firstName,
-                                          const char* fallbackName,
-                                          const RegistrationOptions& options) {
+namespace {
+
+// The 16-bit era's rule, that a handle of 32 or less is a failed load, is kept where a 32-bit tool
+// has always followed it; on x64 only NULL is a failure.
+bool LoadFailed(HMODULE handle) {
+#if defined(_WIN64)
+    return handle == nullptr;
+#else
+    return reinterpret_cast<std::uintptr_t>(handle) <= 32;
+#endif
+}
+
+// Windows refuses a library of the other architecture as a bad image; Wine says it found no
+// module. Either may be a library for the twin.
+bool MayBeForTheTwin(DWORD error) {
+    return error == ERROR_BAD_EXE_FORMAT || error == ERROR_MOD_NOT_FOUND;
+}
+
+RegistrationResult AfterFailedLoad(const std::string& path, DWORD error) {
+    std::string failure = "comenrol: cannot load '" + path + "': ";
+    TwinHandOver handOver;
+    if (MayBeForTheTwin(error)) {
+        handOver = HandOverToTwin(path);
+    }
+    switch (handOver.result) {
+    case TwinHandOver::Result::TwinExited:
+        return RegistrationResult{RegistrationOutcome::HandedOver, handOver.exitStatus};
+    case TwinHandOver::Result::TwinNotStarted:
+        WriteErrorLine(failure + "it is a library for " + MachineName(handOver.machine) +
+                       ", which " + handOver.twinFileName + " registers, but '" +
+                       handOver.twinPath +
+                       "' cannot be started: " + SystemErrorText(handOver.startError));
+        break;
+    case TwinHandOver::Result::OtherMachine:
+        WriteErrorLine(failure + "it is a library for " + MachineName(handOver.machine) +
+                       ", which neither comenrol.exe nor comenrol64.exe can load");
+        break;
+    case TwinHandOver::Result::NotForTheTwin:
+        WriteErrorLine(failure + SystemErrorText(error));
+        break;
+    }
+    return RegistrationResult{RegistrationOutcome::LoadFailed};
+}
+
+}  // namespace
+
+RegistrationResult CallRegistrationEntry(const std::string& path, const char* firstName,
+                                         const char* fallbackName,
+                                         const RegistrationOptions& options) {
     // Never freed: the server stays loaded until the process ends, as servers expect.
     HMODULE server = LoadLibraryA(path.c_str());
-    if (reinterpret_cast<std::uintptr_t>(server) <= 32) {
-        DWORD error = GetLastError();
-        WriteErrorLine("comenrol: cannot load '" + path + "': " + SystemErrorText(error));
-        return RegistrationOutcome::LoadFailed;
+    if (LoadFailed(server)) {
+        return AfterFailedLoad(path, GetLastError());
     }
     const char* name = firstName;
     EntryPointKind kind = EntryPointKind::PerUser;
@@ -52,7 +97,7 @@ RegistrationOutcome CallRegistrationEntry(const std::string& path, const char* f
     if (entry == nullptr) {
         WriteErrorLine("comenrol: '" + path + "' exports neither " + firstName + " nor " +
                        fallbackName);
-        return RegistrationOutcome::EntryPointMissing;
+        return RegistrationResult{RegistrationOutcome::EntryPointMissing};
     }
     const GuardedCall call = [&]() {
         GuardedCallResult result = CallUnderFaultGuard(
@@ -73,5 +118,6 @@ RegistrationOutcome CallRegistrationEntry(const std::string& path, const char* f
         }
         return RegistrationOutcome::Succeeded;
     };
-    return options.surroundings != nullptr ? options.surroundings->Around(kind, call) : call();
+    return RegistrationResult{
+        options.surroundings != nullptr ? options.surroundings->Around(kind, call) : call()};
 }

@@ -13,6 +13,7 @@ enum class RegistrationOutcome {
     EntryPointFaulted,  // the fault guard caught a fault and wrote its message
     RegisteredInPart,   // succeeded, but some of what the server wrote was not kept
     ToolFailed,         // the tool's own work around the call failed; said on standard error
+    HandedOver,         // the library is for the twin's architecture, and the twin did the job
 };
 
 enum class EntryPointKind { PerUser, MachineWide };
@@ -32,16 +33,21 @@ struct RegistrationOptions {
     bool oleInitialized = false;
 };
 
+struct RegistrationResult {
+    RegistrationOutcome outcome;
+    DWORD twinExitStatus = 0;  // when handed over: the twin's own exit status
+};
+
 // Load the server and call its per-user entry point, or the machine-wide one when the per-user
 // one is not exported. What went wrong is said on standard error; a fault's message goes to
-// standard output.
-RegistrationOutcome RegisterServerDll(const std::string& path,
-                                      const RegistrationOptions& options = {});
-RegistrationOutcome UnregisterServerDll(const std::string& path,
-                                        const RegistrationOptions& options = {});
-RegistrationOutcome CallRegistrationEntry(const std::string& path, const char* firstName,
-                                          const char* fallbackName,
-                                          const RegistrationOptions& options = {});
+// standard output. A library of the twin's architecture goes to the twin, which says it all.
+RegistrationResult RegisterServerDll(const std::string& path,
+                                     const RegistrationOptions& options = {});
+RegistrationResult UnregisterServerDll(const std::string& path,
+                                       const RegistrationOptions& options = {});
+RegistrationResult CallRegistrationEntry(const std::string& path, const char* firstName,
+                                         const char* fallbackName,
+                                         const RegistrationOptions& options = {});
 
 // A status as 0x%08X followed by the system's text for it when there is one.
 std::string StatusText(HRESULT status);

@@ -15,14 +15,14 @@ std::size_t FormatUnhandledFaultReport(char* buffer, std::size_t capacity, const
                                        std::uintptr_t address, const char* moduleFileName,
                                        const char* message) noexcept {
     const char* module = FileNameWithoutDirectory(moduleFileName);
-    unsigned printedAddress = static_cast<unsigned>(address);
+    unsigned long long printedAddress = address;
     int length =
         *module != '\0'
             ? std::snprintf(buffer, capacity,
-                            "comenrol: unhandled fault: %s at address %08X in module '%s': %s",
-                            kind, printedAddress, module, message)
-            : std::snprintf(buffer, capacity, "comenrol: unhandled fault: %s at address %08X: %s",
-                            kind, printedAddress, message);
+                            "comenrol: unhandled fault: %s at address %0*llX in module '%s': %s",
+                            kind, AddressDigits, printedAddress, module, message)
+            : std::snprintf(buffer, capacity, "comenrol: unhandled fault: %s at address %0*llX: %s",
+                            kind, AddressDigits, printedAddress, message);
     if (length < 0) {
         return 0;
     }
@@ -34,7 +34,7 @@ namespace {
 
 LONG WINAPI ReportStructuredException(EXCEPTION_POINTERS* exception) {
     const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
-    FaultRecord fault = FaultRecordFrom(record);
+    FaultRecord fault = FaultRecordFrom(record, exception->ContextRecord);
     char module[MAX_PATH];
     ModuleFileNameAt(fault.address, module, sizeof module);
     char message[FaultMessageCapacity];

@@ -26,28 +26,6 @@ const SampleServer SampleServers[] = {
     {"MachineWidePairOnly", L"comenrol_sample_machine.dll", HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER},
 };
 
-struct RegistryValue {
-    std::wstring key;
-    const wchar_t* name;  // empty for the default value
-    std::wstring data;
-};
-
-std::vector<RegistryValue> RegisteredValues(const std::wstring& serverPath) {
-    const std::wstring clsid = L"{2672708F-417A-400D-AC65-6809F91E42F6}";
-    return {
-        {SampleClassKey, L"", L"Comenrol Sample"},
-        {SampleClassKey + L"\\InprocServer32", L"", serverPath},
-        {SampleClassKey + L"\\InprocServer32", L"ThreadingModel", L"Both"},
-        {SampleClassKey + L"\\ProgID", L"", L"Comenrol.Sample.1"},
-        {SampleClassKey + L"\\VersionIndependentProgID", L"", L"Comenrol.Sample"},
-        {SampleProgIdKey, L"", L"Comenrol Sample"},
-        {SampleProgIdKey + L"\\CLSID", L"", clsid},
-        {SampleIndependentProgIdKey, L"", L"Comenrol Sample"},
-        {SampleIndependentProgIdKey + L"\\CLSID", L"", clsid},
-        {SampleIndependentProgIdKey + L"\\CurVer", L"", L"Comenrol.Sample.1"},
-    };
-}
-
 // What others may keep beside the sample's own entries, in keys the sample writes or below them.
 const RegistryValue ForeignValues[] = {
     {SampleClassKey, L"AppID", L"{00000000-0000-0000-0000-0000000000AA}"},

@@ -13,7 +13,12 @@
 namespace {
 
 int* volatile nullAddress = nullptr;
+// More than the process's address space can give.
+#if defined(_WIN64)
+volatile std::size_t hugeSize = 0x7FFFFFFF0000;
+#else
 volatile std::size_t hugeSize = 0x7FFFFFF0;
+#endif
 char* volatile hugeBlock = nullptr;
 
 int Fault() {

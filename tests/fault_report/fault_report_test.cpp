@@ -1,3 +1,4 @@
+#include "address_text.h"
 #include "child_process.h"
 #include "program_directory.h"
 
@@ -30,7 +31,8 @@ TEST_P(UnhandledFaultReport, FlushesOutputThenReportsAndEndsWithStatusOne) {
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitStatus, 1u);
     EXPECT_EQ(result.standardOutput, "written before the fault\r\n");
-    EXPECT_TRUE(std::regex_match(result.standardError, std::regex(GetParam().report)))
+    EXPECT_TRUE(
+        std::regex_match(result.standardError, std::regex(AddressesOfThisBuild(GetParam().report))))
         << result.standardError;
 }
 
@@ -38,14 +40,14 @@ INSTANTIATE_TEST_SUITE_P(
     OwnFaults, UnhandledFaultReport,
     testing::Values(
         ReportCase{"access-violation",
-                   "comenrol: unhandled fault: structured exception at address ([0-9A-F]{8}) "
+                   "comenrol: unhandled fault: structured exception at address ({address}) "
                    "in module 'fault_report_probe\\.exe': Access violation at address \\1 in "
-                   "module 'fault_report_probe\\.exe'\\. Write of address 00000000\r\n"},
+                   "module 'fault_report_probe\\.exe'\\. Write of address {0}\r\n"},
         ReportCase{"out-of-memory",
-                   "comenrol: unhandled fault: out of memory at address [0-9A-F]{8} in module "
+                   "comenrol: unhandled fault: out of memory at address {address} in module "
                    "'[^']+': Out of memory\r\n"},
         ReportCase{"tool-fault",
-                   "comenrol: unhandled fault: probe fault at address [0-9A-F]{8} in module "
+                   "comenrol: unhandled fault: probe fault at address {address} in module "
                    "'fault_report_probe\\.exe': K.se\r\n"}));
 
 TEST(UnhandledFaultReportText, IsInTheOemCodePage) {

@@ -34,25 +34,28 @@ std::string Visible(const std::string& bytes) {
 
 ComenrolRunner::ComenrolRunner() : logDirectory_("comenrol fixture log") {}
 
-std::string ComenrolRunner::ToolPath() { return ProgramDirectory() + "\\comenrol.exe"; }
+std::string ComenrolRunner::ToolPath() { return ProgramDirectory() + "\\" + ToolFileName; }
 
 std::string ComenrolRunner::FixturePath(const std::string& fileName) {
     return ServerDirectory() + "\\" + fileName;
 }
 
 ComenrolOutcome ComenrolRunner::Run(const ComenrolCall& call) {
+    return Run(call, ToolPath(), ServerDirectory(), {});
+}
+
+ComenrolOutcome ComenrolRunner::Run(const ComenrolCall& call, const std::string& programPath,
+                                    const std::string& workingDirectory,
+                                    const std::map<std::string, std::string>& environment) {
     std::string logPath = logDirectory_.PathOf("run " + std::to_string(++runs_) + ".log");
     ChildLaunch launch;
-    launch.applicationPath = ToolPath();
+    launch.applicationPath = programPath;
     launch.commandLine = call.commandLine;
-    // The servers' folder, where their runtime DLLs are found, as a user runs them.
-    launch.workingDirectory =
-        call.workingDirectory.empty() ? ServerDirectory() : call.workingDirectory;
-    launch.environment = {
-        {"COMENROL_FIXTURE_LOG", logPath},
-        {"COMENROL_FIXTURE_ACTION", call.fixtureAction},
-        {"COMENROL_FIXTURE_MESSAGE", call.fixtureMessage},
-    };
+    launch.workingDirectory = workingDirectory;
+    launch.environment = environment;
+    launch.environment["COMENROL_FIXTURE_LOG"] = logPath;
+    launch.environment["COMENROL_FIXTURE_ACTION"] = call.fixtureAction;
+    launch.environment["COMENROL_FIXTURE_MESSAGE"] = call.fixtureMessage;
     launch.standardOutput = call.standardOutput;
 
     ComenrolOutcome outcome;
@@ -71,9 +74,9 @@ void ReplacePlaceholder(std::string& text, const std::string& placeholder,
 ::testing::AssertionResult Completed(const ComenrolOutcome& outcome) {
     if (!outcome.process.started)
         return ::testing::AssertionFailure()
-               << "comenrol.exe did not start: " << outcome.process.failure;
+               << ToolFileName << " did not start: " << outcome.process.failure;
     if (outcome.process.timedOut)
-        return ::testing::AssertionFailure() << "comenrol.exe did not end in time\n"
+        return ::testing::AssertionFailure() << ToolFileName << " did not end in time\n"
                                              << Describe(outcome);
     return ::testing::AssertionSuccess();
 }

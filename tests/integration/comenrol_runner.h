@@ -1,10 +1,12 @@
 #pragma once
 
+#include "address_text.h"
 #include "child_process.h"
 #include "temporary_directory.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,8 +28,6 @@ struct ComenrolCall {
     // The text of the fixture's std::runtime_error; empty for its default.
     std::string fixtureMessage;
     OutputTarget standardOutput;
-    // Where the tool runs; empty for the servers' folder.
-    std::string workingDirectory;
 };
 
 struct ComenrolOutcome {
@@ -36,13 +36,17 @@ struct ComenrolOutcome {
     std::vector<std::string> fixtureLog;
 };
 
-// Runs comenrol.exe from beside this test program, in the servers' folder, with a fixture log
-// of its own for each run.
+// Runs the tool from beside this test program, in the directory of the fixture servers, with a
+// fixture log of its own for each run.
 class ComenrolRunner {
 public:
     ComenrolRunner();
 
     ComenrolOutcome Run(const ComenrolCall& call);
+    // The same with another program, started in another directory, with more variables set.
+    ComenrolOutcome Run(const ComenrolCall& call, const std::string& programPath,
+                        const std::string& workingDirectory,
+                        const std::map<std::string, std::string>& environment);
 
     static std::string ToolPath();
     static std::string FixturePath(const std::string& fileName);

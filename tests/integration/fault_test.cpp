@@ -31,29 +31,36 @@ struct FaultCase {
 
 const FaultCase faultCases[] = {
     {"ReadOfNullInServer", "comenrol fixture_both.dll", "read-null", "", "DllRegisterServerForUser",
-     R"(Access violation at address [0-9A-F]{8} in module 'fixture_both\.dll'\. Read of address 00000000)"},
+     R"(Access violation at address {address} in module 'fixture_both\.dll'\. Read of address {0})"},
     {"WriteOfFixedAddressInServer", "comenrol /u fixture_machine.dll", "write-fixed", "",
      "DllUnregisterServer",
-     R"(Access violation at address [0-9A-F]{8} in module 'fixture_machine\.dll'\. Write of address 0000BEEF)"},
+     R"(Access violation at address {address} in module 'fixture_machine\.dll'\. Write of address {BEEF})"},
     {"ExecuteOfNull", "comenrol fixture_both.dll", "execute-null", "", "DllRegisterServerForUser",
-     R"(Access violation at address 00000000\. Execute of address 00000000)"},
+     R"(Access violation at address {0}\. Execute of address {0})"},
     {"IntegerDivisionByZero", "comenrol fixture_both.dll", "divide-by-zero", "",
      "DllRegisterServerForUser", "Division by zero"},
+#if !defined(_WIN64)
+    // x64 has no instruction that traps on an overflow flag.
     {"IntegerOverflow", "comenrol fixture_both.dll", "integer-overflow", "",
      "DllRegisterServerForUser", "Integer overflow"},
-    {"FpuDivisionByZero", "comenrol fixture_both.dll", "fpu-divide-by-zero", "",
+#endif
+    // x87 arithmetic in the x86 fixtures, SSE in the x64 ones.
+    {"FloatingPointDivisionByZero", "comenrol fixture_both.dll", "fpu-divide-by-zero", "",
      "DllRegisterServerForUser", "Floating point division by zero"},
-    {"FpuOverflow", "comenrol fixture_both.dll", "fpu-overflow", "", "DllRegisterServerForUser",
-     "Floating point overflow"},
-    {"FpuInvalidOperation", "comenrol fixture_both.dll", "fpu-invalid", "",
+    {"FloatingPointOverflow", "comenrol fixture_both.dll", "fpu-overflow", "",
+     "DllRegisterServerForUser", "Floating point overflow"},
+    {"FloatingPointInvalidOperation", "comenrol fixture_both.dll", "fpu-invalid", "",
      "DllRegisterServerForUser", "Invalid floating point operation"},
-    // Codes the x87 unit does not raise under the tool's control word.
+    // Codes the floating-point unit does not raise under the tool's control words.
     {"RaisedFloatInexactResult", "comenrol fixture_both.dll", "raise=C000008F", "",
      "DllRegisterServerForUser", "Invalid floating point operation"},
     {"RaisedFloatStackCheck", "comenrol fixture_both.dll", "raise=C0000092", "",
      "DllRegisterServerForUser", "Invalid floating point operation"},
+#if !defined(_WIN64)
+    // Wine x64 ends the process on a stack overflow before any handler runs.
     {"StackOverflow", "comenrol fixture_both.dll", "stack-overflow", "", "DllRegisterServerForUser",
      "Stack overflow"},
+#endif
     {"RaisedApplicationException", "comenrol fixture_both.dll", "raise=E0001234", "",
      "DllRegisterServerForUser", "External exception E0001234"},
     {"RaisedCodeWithLeadingZeros", "comenrol /u fixture_user.dll", "raise=0000ABCD", "",
@@ -74,9 +81,9 @@ TEST_P(Fault, WritesItsMessageAndKeepsTheLibraryLoaded) {
         runner.Run({fault.commandLine, fault.fixtureAction, fault.fixtureMessage});
     ASSERT_TRUE(Completed(outcome));
     EXPECT_EQ(outcome.process.exitStatus, 6u) << Describe(outcome);
-    EXPECT_TRUE(
-        std::regex_match(outcome.process.standardOutput, std::regex(fault.messagePattern + "\r\n")))
-        << "expected: " << fault.messagePattern << "\n"
+    std::string pattern = AddressesOfThisBuild(fault.messagePattern);
+    EXPECT_TRUE(std::regex_match(outcome.process.standardOutput, std::regex(pattern + "\r\n")))
+        << "expected: " << pattern << "\n"
         << Describe(outcome);
     EXPECT_EQ(outcome.process.standardError, "");
     EXPECT_EQ(outcome.fixtureLog, (std::vector<std::string>{fault.entryPoint, DetachAtProcessEnd}));
@@ -95,11 +102,13 @@ TEST_F(FaultLocation, InstructionInNoModuleNamesNone) {
     ASSERT_TRUE(Completed(outcome));
     ASSERT_EQ(outcome.fixtureLog.size(), 3u) << Describe(outcome);
     std::smatch code;
-    ASSERT_TRUE(std::regex_match(outcome.fixtureLog[1], code, std::regex("code at ([0-9A-F]{8})")))
+    ASSERT_TRUE(std::regex_match(outcome.fixtureLog[1], code,
+                                 std::regex(AddressesOfThisBuild("code at ({address})"))))
         << Describe(outcome);
     EXPECT_EQ(outcome.process.exitStatus, 6u) << Describe(outcome);
     EXPECT_EQ(outcome.process.standardOutput,
-              "Access violation at address " + code[1].str() + ". Read of address 00000000\r\n");
+              "Access violation at address " + code[1].str() +
+                  AddressesOfThisBuild(". Read of address {0}\r\n"));
     EXPECT_EQ(outcome.process.standardError, "");
     EXPECT_EQ(outcome.fixtureLog[2], DetachAtProcessEnd);
 }
@@ -111,8 +120,9 @@ TEST_F(FaultLocation, ModuleIsNamedWithoutItsDirectory) {
     EXPECT_EQ(outcome.process.exitStatus, 6u) << Describe(outcome);
     EXPECT_TRUE(std::regex_match(
         outcome.process.standardOutput,
-        std::regex(R"(Access violation at address [0-9A-F]{8} in module 'server copy\.dll'\. )"
-                   "Read of address 00000000\r\n")))
+        std::regex(AddressesOfThisBuild(
+            R"(Access violation at address {address} in module 'server copy\.dll'\. )"
+            "Read of address {0}\r\n"))))
         << Describe(outcome);
 }
 

@@ -18,8 +18,8 @@ class NewerRuntimeServer : public ComenrolCases<NewerRuntimeCase> {};
 
 TEST_P(NewerRuntimeServer, RunsFromItsOwnFolderWithItsOwnRuntime) {
     ComenrolCall call("comenrol " + std::string(GetParam().option) + " newer_runtime_server.dll");
-    call.workingDirectory = BuildFolder("newer_runtime");
-    ComenrolOutcome outcome = runner.Run(call);
+    ComenrolOutcome outcome =
+        runner.Run(call, ComenrolRunner::ToolPath(), BuildFolder("newer_runtime"), {});
 
     ASSERT_TRUE(Completed(outcome));
     EXPECT_EQ(outcome.process.exitStatus, 0u) << Describe(outcome);

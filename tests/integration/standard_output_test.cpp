@@ -1,6 +1,7 @@
 // Standard output that is missing or cannot be written: an error only once a line is due.
 
 #include "comenrol_runner.h"
+#include "program_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST_P(UnwritableOutput, DueLineEndsInAnUnhandledFaultReport) {
     const std::string& error = outcome.process.standardError;
     EXPECT_EQ(error.substr(0, UnhandledFaultPrefix.size()), UnhandledFaultPrefix)
         << Describe(outcome);
-    EXPECT_NE(error.find("comenrol.exe"), std::string::npos) << Describe(outcome);
+    EXPECT_NE(error.find(ToolFileName), std::string::npos) << Describe(outcome);
     ASSERT_GE(error.size(), 2u) << Describe(outcome);
     EXPECT_EQ(error.find("\r\n"), error.size() - 2) << "one line expected\n" << Describe(outcome);
 }

@@ -4,6 +4,7 @@
 #include "exclusive_sample_registry.h"
 #include "manifest_resource.h"
 #include "program_directory.h"
+#include "twin_places.h"
 #include "version_resource.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,17 @@ ChildResult RunIsolated(const fs::path& program, const std::string& arguments = 
 
 fs::path PackageFolder() { return fs::absolute(PACKAGE_FOLDER); }
 
-fs::path PackagedTool() { return PackageFolder() / "comenrol.exe"; }
+// Both tools of the package, each with its bridge and the servers of its architecture.
+struct PackagedTool {
+    const char* fileName;
+    const char* bridgeFileName;
+    Tool architecture;
+};
+
+const PackagedTool PackagedTools[] = {
+    {"comenrol.exe", "comenrol_bridge.dll", Tool::X86},
+    {"comenrol64.exe", "comenrol64_bridge.dll", Tool::X64},
+};
 
 // A copy of the unpacked package without one of its files, in a folder of its own.
 fs::path PackageCopyWithout(const fs::path& leftOut) {
@@ -59,102 +70,132 @@ fs::path PackageCopyWithout(const fs::path& leftOut) {
 
 }  // namespace
 
-TEST(PackagedTool, PrintsUsageAndSucceedsWithoutArguments) {
-    ChildResult outcome = RunIsolated(PackagedTool());
+TEST(PackagedTools, PrintUsageAndSucceedWithoutArguments) {
+    for (const PackagedTool& tool : PackagedTools) {
+        SCOPED_TRACE(tool.fileName);
+        ChildResult outcome = RunIsolated(PackageFolder() / tool.fileName);
 
-    ASSERT_TRUE(outcome.started) << outcome.failure;
-    ASSERT_FALSE(outcome.timedOut);
-    EXPECT_EQ(outcome.exitStatus, 0u) << std::hex << "exit code 0x" << outcome.exitStatus;
-    EXPECT_EQ(outcome.standardOutput, "comenrol [/r|/u] dllname\r\n");
-    EXPECT_EQ(outcome.standardError, "");
+        ASSERT_TRUE(outcome.started) << outcome.failure;
+        ASSERT_FALSE(outcome.timedOut);
+        EXPECT_EQ(outcome.exitStatus, 0u) << std::hex << "exit code 0x" << outcome.exitStatus;
+        EXPECT_EQ(outcome.standardOutput, "comenrol [/r|/u] dllname\r\n");
+        EXPECT_EQ(outcome.standardError, "");
+    }
 }
 
-TEST(PackagedTool, RegistersTheSampleServerFromItsOwnFolder) {
+TEST(PackagedTools, RegisterTheSampleServerFromItsOwnFolder) {
     ExclusiveSampleRegistry sampleKeys;
-    ChildResult outcome = RunIsolated(PackagedTool(), " /r comenrol_sample.dll", ServerDirectory());
-    ASSERT_TRUE(outcome.started) << outcome.failure;
-    EXPECT_EQ(outcome.exitStatus, 0u) << outcome.standardError;
-    EXPECT_EQ(outcome.standardOutput, "");
-    EXPECT_EQ(outcome.standardError, "");
-    RunIsolated(PackagedTool(), " /u comenrol_sample.dll", ServerDirectory());
+    for (const PackagedTool& tool : PackagedTools) {
+        SCOPED_TRACE(tool.fileName);
+        fs::path program = PackageFolder() / tool.fileName;
+        std::string servers = ServerDirectoryOf(tool.architecture);
+        ChildResult outcome = RunIsolated(program, " /r comenrol_sample.dll", servers);
+        ASSERT_TRUE(outcome.started) << outcome.failure;
+        EXPECT_EQ(outcome.exitStatus, 0u) << outcome.standardError;
+        EXPECT_EQ(outcome.standardOutput, "");
+        EXPECT_EQ(outcome.standardError, "");
+        RunIsolated(program, " /u comenrol_sample.dll", servers);
+    }
 }
 
-TEST(PackagedTool, ReportsTheMessageOfAServersCppException) {
-    ChildResult outcome = RunIsolated(PackagedTool(), " /r fixture_both.dll", ServerDirectory(),
-                                      "throw-runtime-error");
-    ASSERT_TRUE(outcome.started) << outcome.failure;
-    EXPECT_EQ(outcome.exitStatus, 6u) << outcome.standardError;
-    EXPECT_EQ(outcome.standardOutput, "fixture server failed\r\n");
-    EXPECT_EQ(outcome.standardError, "");
+TEST(PackagedTools, ReportTheMessageOfAServersCppException) {
+    for (const PackagedTool& tool : PackagedTools) {
+        SCOPED_TRACE(tool.fileName);
+        ChildResult outcome =
+            RunIsolated(PackageFolder() / tool.fileName, " /r fixture_both.dll",
+                        ServerDirectoryOf(tool.architecture), "throw-runtime-error");
+        ASSERT_TRUE(outcome.started) << outcome.failure;
+        EXPECT_EQ(outcome.exitStatus, 6u) << outcome.standardError;
+        EXPECT_EQ(outcome.standardOutput, "fixture server failed\r\n");
+        EXPECT_EQ(outcome.standardError, "");
+    }
 }
 
 // Without the bridge only a C++ exception of the server goes unreported; the registration still
 // runs, and the user is told what is missing.
-TEST(PackagedTool, RegistersWithoutTheBridgeAndSaysItIsMissing) {
+TEST(PackagedTools, RegisterWithoutTheBridgeAndSayItIsMissing) {
     ExclusiveSampleRegistry sampleKeys;
-    fs::path copy = PackageCopyWithout("comenrol_bridge.dll");
-    ChildResult outcome =
-        RunIsolated(copy / "comenrol.exe", " /r comenrol_sample.dll", ServerDirectory());
-    ASSERT_TRUE(outcome.started) << outcome.failure;
-    EXPECT_EQ(outcome.exitStatus, 0u) << outcome.standardError;
-    EXPECT_EQ(outcome.standardOutput, "");
-    EXPECT_EQ(outcome.standardError.rfind("comenrol: cannot load the C++ exception bridge '", 0),
-              0u)
-        << outcome.standardError;
-    EXPECT_NE(outcome.standardError.find("comenrol_bridge.dll"), std::string::npos);
-    RunIsolated(copy / "comenrol.exe", " /u comenrol_sample.dll", ServerDirectory());
-    fs::remove_all(copy);
+    for (const PackagedTool& tool : PackagedTools) {
+        SCOPED_TRACE(tool.fileName);
+        fs::path copy = PackageCopyWithout(tool.bridgeFileName);
+        fs::path program = copy / tool.fileName;
+        std::string servers = ServerDirectoryOf(tool.architecture);
+        ChildResult outcome = RunIsolated(program, " /r comenrol_sample.dll", servers);
+        ASSERT_TRUE(outcome.started) << outcome.failure;
+        EXPECT_EQ(outcome.exitStatus, 0u) << outcome.standardError;
+        EXPECT_EQ(outcome.standardOutput, "");
+        EXPECT_EQ(
+            outcome.standardError.rfind("comenrol: cannot load the C++ exception bridge '", 0), 0u)
+            << outcome.standardError;
+        EXPECT_NE(outcome.standardError.find(tool.bridgeFileName), std::string::npos);
+        RunIsolated(program, " /u comenrol_sample.dll", servers);
+        fs::remove_all(copy);
+    }
 }
 
-TEST(PackagedTool, FixedVersionIsTheProjectVersion) {
+TEST(PackagedTools, FixedVersionIsTheProjectVersion) {
     std::optional<std::pair<DWORD, DWORD>> expected = BinaryVersion(PROJECT_VERSION_TEXT);
     ASSERT_TRUE(expected) << "unusable project version " << PROJECT_VERSION_TEXT;
-    std::optional<VersionResource> resource = VersionResource::Of(PackagedTool().string());
-    ASSERT_TRUE(resource) << "no version resource in " << PackagedTool().string();
-    const VS_FIXEDFILEINFO* fixed = resource->Fixed();
-    ASSERT_NE(fixed, nullptr);
+    for (const PackagedTool& tool : PackagedTools) {
+        SCOPED_TRACE(tool.fileName);
+        std::string program = (PackageFolder() / tool.fileName).string();
+        std::optional<VersionResource> resource = VersionResource::Of(program);
+        ASSERT_TRUE(resource) << "no version resource in " << program;
+        const VS_FIXEDFILEINFO* fixed = resource->Fixed();
+        ASSERT_NE(fixed, nullptr);
 
-    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ(fixed->dwFileVersionMS, expected->first);
-    EXPECT_EQ(fixed->dwFileVersionLS, expected->second);
-    EXPECT_EQ(fixed->dwProductVersionMS, expected->first);
-    EXPECT_EQ(fixed->dwProductVersionLS, expected->second);
-    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+        EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+        EXPECT_EQ(fixed->dwFileVersionMS, expected->first);
+        EXPECT_EQ(fixed->dwFileVersionLS, expected->second);
+        EXPECT_EQ(fixed->dwProductVersionMS, expected->first);
+        EXPECT_EQ(fixed->dwProductVersionLS, expected->second);
+        EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+    }
 }
 
-TEST(PackagedTool, VersionTextsNameTheProjectVersionAndTheTool) {
-    std::optional<VersionResource> resource = VersionResource::Of(PackagedTool().string());
-    ASSERT_TRUE(resource) << "no version resource in " << PackagedTool().string();
+TEST(PackagedTools, VersionTextsNameTheProjectVersionAndTheTool) {
+    for (const PackagedTool& tool : PackagedTools) {
+        SCOPED_TRACE(tool.fileName);
+        std::string program = (PackageFolder() / tool.fileName).string();
+        std::optional<VersionResource> resource = VersionResource::Of(program);
+        ASSERT_TRUE(resource) << "no version resource in " << program;
 
-    EXPECT_EQ(resource->Text("FileVersion"), std::optional<std::string>(PROJECT_VERSION_TEXT));
-    EXPECT_EQ(resource->Text("ProductVersion"), std::optional<std::string>(PROJECT_VERSION_TEXT));
-    EXPECT_EQ(resource->Text("ProductName"), std::optional<std::string>("comenrol"));
-    EXPECT_EQ(resource->Text("OriginalFilename"), std::optional<std::string>("comenrol.exe"));
-    EXPECT_EQ(resource->Text("FileDescription"),
-              std::optional<std::string>(PROJECT_DESCRIPTION_TEXT));
-    std::optional<std::string> copyright = resource->Text("LegalCopyright");
-    ASSERT_TRUE(copyright);
-    EXPECT_NE(copyright->find("The comenrol developers"), std::string::npos) << *copyright;
+        EXPECT_EQ(resource->Text("FileVersion"), std::optional<std::string>(PROJECT_VERSION_TEXT));
+        EXPECT_EQ(resource->Text("ProductVersion"),
+                  std::optional<std::string>(PROJECT_VERSION_TEXT));
+        EXPECT_EQ(resource->Text("ProductName"), std::optional<std::string>("comenrol"));
+        EXPECT_EQ(resource->Text("OriginalFilename"), std::optional<std::string>(tool.fileName));
+        EXPECT_EQ(resource->Text("FileDescription"),
+                  std::optional<std::string>(PROJECT_DESCRIPTION_TEXT));
+        std::optional<std::string> copyright = resource->Text("LegalCopyright");
+        ASSERT_TRUE(copyright);
+        EXPECT_NE(copyright->find("The comenrol developers"), std::string::npos) << *copyright;
+    }
 }
 
 // asInvoker keeps a denied registry write from landing in a virtual store; supportedOS lets the
 // server see the true Windows version; the ANSI code page stays the system's.
-TEST(PackagedTool, ManifestRunsAsInvokerOnEverySupportedWindows) {
-    std::optional<std::string> manifest = ManifestOf(PackagedTool().string());
-    ASSERT_TRUE(manifest) << "no manifest in " << PackagedTool().string();
+TEST(PackagedTools, ManifestRunsAsInvokerOnEverySupportedWindows) {
+    for (const PackagedTool& tool : PackagedTools) {
+        SCOPED_TRACE(tool.fileName);
+        std::string program = (PackageFolder() / tool.fileName).string();
+        std::optional<std::string> manifest = ManifestOf(program);
+        ASSERT_TRUE(manifest) << "no manifest in " << program;
 
-    EXPECT_NE(manifest->find("<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"),
-              std::string::npos)
-        << *manifest;
-    for (const char* windows : {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",     // 7
-                                "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",     // 8
-                                "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",     // 8.1
-                                "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {  // 10 and 11
-        EXPECT_NE(manifest->find("<supportedOS Id=\"" + std::string(windows) + "\"/>"),
-                  std::string::npos)
-            << windows;
+        EXPECT_NE(
+            manifest->find("<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"),
+            std::string::npos)
+            << *manifest;
+        for (const char* windows : {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",     // 7
+                                    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",     // 8
+                                    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",     // 8.1
+                                    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {  // 10 and 11
+            EXPECT_NE(manifest->find("<supportedOS Id=\"" + std::string(windows) + "\"/>"),
+                      std::string::npos)
+                << windows;
+        }
+        EXPECT_EQ(manifest->find("activeCodePage"), std::string::npos);
     }
-    EXPECT_EQ(manifest->find("activeCodePage"), std::string::npos);
 }
 
 TEST(BinaryVersion, PacksComponentsAndFillsAbsentOnesWithZero) {

@@ -27,6 +27,27 @@ HRESULT __stdcall DividesByZero() {
     volatile int zero = 0;
     return 100 / zero;
 }
+// On x64 a C++ throw is a structured exception too; one the server catches itself must never
+// reach the guard.
+HRESULT __stdcall CatchesItsOwnCppException() {
+    try {
+        throw 7;
+    } catch (int) {
+    }
+    return S_OK;
+}
+
+// The guard must leave the thread's chain of frame-based handlers as it found it; x64 has none.
+class HandlerChainKept {
+#if !defined(_WIN64)
+public:
+    HandlerChainKept() : before_(HandlerChainHead()) {}
+    ~HandlerChainKept() { EXPECT_EQ(HandlerChainHead(), before_); }
+
+private:
+    EXCEPTION_REGISTRATION_RECORD* before_;
+#endif
+};
 
 // The bridge's code is linked into this program, which is its own server, so its catch is
 // bound to the runtime that the throwing entry points use.
@@ -44,9 +65,8 @@ struct GuardCase {
 class FaultGuard : public testing::TestWithParam<GuardCase> {};
 
 TEST_P(FaultGuard, GivesTheStatusOrTheFaultAndRestoresTheHandlerChain) {
-    EXCEPTION_REGISTRATION_RECORD* chainBefore = HandlerChainHead();
+    [[maybe_unused]] HandlerChainKept chain;
     GuardedCallResult result = CallUnderFaultGuard(GetParam().entryPoint, GetParam().bridge);
-    EXPECT_EQ(HandlerChainHead(), chainBefore);
     EXPECT_EQ(result.faulted, GetParam().faulted);
     if (GetParam().faulted) {
         EXPECT_EQ(result.message, GetParam().message);
@@ -68,7 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "External exception E0C0FFEE"},
         GuardCase{"StandardExceptionKeepsItsText", ThrowsStandardException, Bridge, true, 0,
                   "server gave up"},
-        GuardCase{"OtherCppException", ThrowsInteger, Bridge, true, 0, "Unknown C++ exception"}),
+        GuardCase{"OtherCppException", ThrowsInteger, Bridge, true, 0, "Unknown C++ exception"},
+        GuardCase{"ExceptionTheServerCatchesItself", CatchesItsOwnCppException, nullptr, false,
+                  S_OK, ""}),
     [](const testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
 
 TEST(FaultGuardOnAccessViolation, NamesTheModuleOfTheFaultingInstruction) {
@@ -86,12 +108,35 @@ TEST(FaultGuardOnAccessViolation, NamesTheModuleOfTheFaultingInstruction) {
 // A server with a frame-based handler of its own, as a __try/__finally would leave it.
 std::vector<DWORD> flagsSeenByServerHandler;
 
-EXCEPTION_DISPOSITION NTAPI RecordServerHandlerCall(EXCEPTION_RECORD* record, void*, CONTEXT*,
-                                                    void*) {
+extern "C" EXCEPTION_DISPOSITION NTAPI RecordServerHandlerCall(EXCEPTION_RECORD* record, void*,
+                                                               CONTEXT*, void*) {
     flagsSeenByServerHandler.push_back(record->ExceptionFlags);
     return ExceptionContinueSearch;
 }
 
+#if defined(_WIN64)
+// The handler is named in the unwind data of the function, for both passes of the dispatch.
+extern "C" HRESULT FaultsInsideItsOwnHandlerFrame();
+asm(R"(
+    .text
+    .seh_proc FaultsInsideItsOwnHandlerFrame
+FaultsInsideItsOwnHandlerFrame:
+    subq $40, %rsp
+    .seh_stackalloc 40
+    .seh_endprologue
+    .seh_handler RecordServerHandlerCall, @except, @unwind
+    movl $0xE0000001, %ecx
+    xorl %edx, %edx
+    xorl %r8d, %r8d
+    xorl %r9d, %r9d
+    callq *__imp_RaiseException(%rip)
+    nop
+    xorl %eax, %eax
+    addq $40, %rsp
+    ret
+    .seh_endproc
+)");
+#else
 HRESULT __stdcall FaultsInsideItsOwnHandlerFrame() {
     EXCEPTION_REGISTRATION_RECORD own;
     own.Next = HandlerChainHead();
@@ -101,12 +146,12 @@ HRESULT __stdcall FaultsInsideItsOwnHandlerFrame() {
     SetHandlerChainHead(own.Next);
     return S_OK;
 }
+#endif
 
 TEST(FaultGuardOnServerFrames, UnwindsThemSoTheirCleanupRuns) {
     flagsSeenByServerHandler.clear();
-    EXCEPTION_REGISTRATION_RECORD* chainBefore = HandlerChainHead();
+    [[maybe_unused]] HandlerChainKept chain;
     GuardedCallResult result = CallUnderFaultGuard(FaultsInsideItsOwnHandlerFrame);
-    EXPECT_EQ(HandlerChainHead(), chainBefore);
     EXPECT_TRUE(result.faulted);
     EXPECT_EQ(result.message, "External exception E0000001");
     ASSERT_EQ(flagsSeenByServerHandler.size(), 2u);
@@ -147,5 +192,55 @@ TEST(FaultGuardAfterStartUp, CatchesX87FaultsAndResetsTheUnit) {
         EXPECT_EQ(statusWord & 0x383F, 0) << "exception flags or operands left behind";
     }
 }
+
+unsigned Mxcsr() {
+    unsigned mxcsr = 0;
+    asm volatile("stmxcsr %0" : "=m"(mxcsr));
+    return mxcsr;
+}
+
+void SetMxcsr(unsigned mxcsr) { asm volatile("ldmxcsr %0" : : "m"(mxcsr)); }
+
+// The raised flag does not trap by itself: only the report of a fault, as Windows may give one,
+// names it.
+HRESULT __stdcall ReportsMultipleTrapsWithZeroDivideRaised() {
+    SetMxcsr(SseControlWord | 0x04);
+    RaiseException(STATUS_FLOAT_MULTIPLE_TRAPS, 0, 0, nullptr);
+    return S_OK;
+}
+
+TEST(FaultGuardOnMultipleTraps, NamesTheFaultByTheFlagsInItsContext) {
+    unsigned before = Mxcsr();
+    GuardedCallResult result = CallUnderFaultGuard(ReportsMultipleTrapsWithZeroDivideRaised);
+    // The x86 tool leaves the SSE unit as the process got it.
+    SetMxcsr(before);
+    EXPECT_TRUE(result.faulted);
+    EXPECT_EQ(result.message, "Floating point division by zero");
+}
+
+#if defined(_WIN64)
+HRESULT __stdcall DividesSseByZero() {
+    volatile double zero = 0.0;
+    volatile double one = 1.0;
+    volatile double quotient;
+    asm volatile("movsd %1, %%xmm0\n\tdivsd %2, %%xmm0\n\tmovsd %%xmm0, %0"
+                 : "=m"(quotient)
+                 : "m"(one), "m"(zero)
+                 : "xmm0");
+    return S_OK;
+}
+
+TEST(FaultGuardAfterStartUp, CatchesSseFaultsAndResetsTheControlWord) {
+    PrepareProcess();
+    EXPECT_EQ(Mxcsr(), SseControlWord);
+    for (RegistrationEntryPoint entryPoint :
+         {DividesSseByZero, ReportsMultipleTrapsWithZeroDivideRaised}) {
+        GuardedCallResult result = CallUnderFaultGuard(entryPoint);
+        EXPECT_TRUE(result.faulted);
+        EXPECT_EQ(result.message, "Floating point division by zero");
+        EXPECT_EQ(Mxcsr(), SseControlWord) << "exception flags left behind";
+    }
+}
+#endif
 
 }  // namespace

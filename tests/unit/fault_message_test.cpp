@@ -1,5 +1,7 @@
 #include "fault_message.h"
 
+#include "address_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,41 +64,83 @@ class AccessViolationMessage : public testing::TestWithParam<AccessViolationCase
 
 TEST_P(AccessViolationMessage, SaysWhereAndWhat) {
     EXPECT_EQ(FaultMessage(FaultRecordFrom(GetParam().record), GetParam().moduleFileName),
-              GetParam().message);
+              AddressesOfThisBuild(GetParam().message));
 }
 
+const AccessViolationCase accessViolationCases[] = {
+    {"ReadInModule", RecordOf(0xC0000005, 0x1000ABCD, 2, 0, 0), "C:\\Servers\\viewer.dll",
+     "Access violation at address {1000ABCD} in module 'viewer.dll'. "
+     "Read of address {0}"},
+    {"WriteInModule", RecordOf(0xC0000005, 0x6a01f00e, 2, 1, 0xdeadbeef),
+     "Z:\\work\\fixtures\\fault server.dll",
+     "Access violation at address {6A01F00E} in module 'fault server.dll'. "
+     "Write of address {DEADBEEF}"},
+    {"ExecuteInNoModule", RecordOf(0xC0000005, 0, 2, 8, 0), "",
+     "Access violation at address {0}. Execute of address {0}"},
+    {"ReadInNoModule", RecordOf(0xC0000005, 0x00350010, 2, 0, 0x10), "",
+     "Access violation at address {350010}. Read of address {10}"},
+    {"OtherAccessWordIsAWrite", RecordOf(0xC0000005, 0x00350010, 2, 2, 4), "",
+     "Access violation at address {350010}. Write of address {4}"},
+    {"ModuleNameAfterADriveColon", RecordOf(0xC0000005, 0x10001000, 2, 0, 0), "D:viewer.dll",
+     "Access violation at address {10001000} in module 'viewer.dll'. "
+     "Read of address {0}"},
+    {"ModuleNameWithoutDirectory", RecordOf(0xC0000005, 0x10001000, 2, 1, 8), "viewer.dll",
+     "Access violation at address {10001000} in module 'viewer.dll'. "
+     "Write of address {8}"},
+    {"NoInformationWordsReadAsZero", RecordOf(0xC0000005, 0x10001000, 0, 1, 0x1234), "",
+     "Access violation at address {10001000}. Read of address {0}"},
+    {"OneInformationWordLeavesTheAddressZero", RecordOf(0xC0000005, 0x10001000, 1, 1, 0x1234), "",
+     "Access violation at address {10001000}. Write of address {0}"},
+#if defined(_WIN64)
+    {"AddressesAboveFourGigabytes",
+     RecordOf(0xC0000005, 0x00007FF61000ABCD, 2, 1, 0xFFFFF80000001234),
+     "C:\\Servers\\viewer64.dll",
+     "Access violation at address 00007FF61000ABCD in module "
+     "'viewer64.dll'. Write of address FFFFF80000001234"},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, AccessViolationMessage, testing::ValuesIn(accessViolationCases),
+                         [](const testing::TestParamInfo<AccessViolationCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+struct MultipleTrapCase {
+    const char* name;
+    DWORD code;
+    std::uint32_t mxcsr;
+    const char* message;
+};
+
+class MultipleTrapMessage : public testing::TestWithParam<MultipleTrapCase> {};
+
+TEST_P(MultipleTrapMessage, NamesTheFaultByTheUnmaskedRaisedFlag) {
+    FaultRecord fault = FaultRecordFrom(RecordOf(GetParam().code, 0x00401000, 0));
+    fault.mxcsr = GetParam().mxcsr;
+    EXPECT_EQ(FaultMessage(fault, ""), GetParam().message);
+}
+
+// 0x1900 is the tool's own MXCSR: invalid operation, zero divide and overflow unmasked.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, AccessViolationMessage,
+    SseFlags, MultipleTrapMessage,
     testing::Values(
-        AccessViolationCase{"ReadInModule", RecordOf(0xC0000005, 0x1000ABCD, 2, 0, 0),
-                            "C:\\Servers\\viewer.dll",
-                            "Access violation at address 1000ABCD in module 'viewer.dll'. "
-                            "Read of address 00000000"},
-        AccessViolationCase{"WriteInModule", RecordOf(0xC0000005, 0x6a01f00e, 2, 1, 0xdeadbeef),
-                            "Z:\\work\\fixtures\\fault server.dll",
-                            "Access violation at address 6A01F00E in module 'fault server.dll'. "
-                            "Write of address DEADBEEF"},
-        AccessViolationCase{"ExecuteInNoModule", RecordOf(0xC0000005, 0, 2, 8, 0), "",
-                            "Access violation at address 00000000. Execute of address 00000000"},
-        AccessViolationCase{"ReadInNoModule", RecordOf(0xC0000005, 0x00350010, 2, 0, 0x10), "",
-                            "Access violation at address 00350010. Read of address 00000010"},
-        AccessViolationCase{"OtherAccessWordIsAWrite", RecordOf(0xC0000005, 0x00350010, 2, 2, 4),
-                            "", "Access violation at address 00350010. Write of address 00000004"},
-        AccessViolationCase{"ModuleNameAfterADriveColon", RecordOf(0xC0000005, 0x10001000, 2, 0, 0),
-                            "D:viewer.dll",
-                            "Access violation at address 10001000 in module 'viewer.dll'. "
-                            "Read of address 00000000"},
-        AccessViolationCase{"ModuleNameWithoutDirectory", RecordOf(0xC0000005, 0x10001000, 2, 1, 8),
-                            "viewer.dll",
-                            "Access violation at address 10001000 in module 'viewer.dll'. "
-                            "Write of address 00000008"},
-        AccessViolationCase{"NoInformationWordsReadAsZero",
-                            RecordOf(0xC0000005, 0x10001000, 0, 1, 0x1234), "",
-                            "Access violation at address 10001000. Read of address 00000000"},
-        AccessViolationCase{"OneInformationWordLeavesTheAddressZero",
-                            RecordOf(0xC0000005, 0x10001000, 1, 1, 0x1234), "",
-                            "Access violation at address 10001000. Write of address 00000000"}),
-    [](const testing::TestParamInfo<AccessViolationCase>& info) {
+        MultipleTrapCase{"ZeroDivide", 0xC00002B4, 0x1904, "Floating point division by zero"},
+        MultipleTrapCase{"InvalidOperation", 0xC00002B4, 0x1901,
+                         "Invalid floating point operation"},
+        MultipleTrapCase{"Overflow", 0xC00002B5, 0x1908, "Floating point overflow"},
+        // Overflow leaves the precision flag raised too, which is masked.
+        MultipleTrapCase{"OverflowWithMaskedPrecision", 0xC00002B5, 0x1928,
+                         "Floating point overflow"},
+        MultipleTrapCase{"UnmaskedUnderflow", 0xC00002B5, 0x1110, "Floating point underflow"},
+        MultipleTrapCase{"UnmaskedDenormalOperand", 0xC00002B4, 0x1802, "Floating point underflow"},
+        MultipleTrapCase{"UnmaskedPrecision", 0xC00002B5, 0x0920,
+                         "Invalid floating point operation"},
+        MultipleTrapCase{"InvalidOperationNamedBeforeZeroDivide", 0xC00002B4, 0x1905,
+                         "Invalid floating point operation"},
+        MultipleTrapCase{"OnlyMaskedFlagsRaised", 0xC00002B5, 0x1930,
+                         "External exception C00002B5"},
+        MultipleTrapCase{"NoStateInTheContext", 0xC00002B4, 0, "External exception C00002B4"}),
+    [](const testing::TestParamInfo<MultipleTrapCase>& info) {
         return std::string(info.param.name);
     });
 

@@ -1,5 +1,7 @@
 #include "unhandled_fault.h"
 
+#include "address_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,15 +21,18 @@ std::string Report(std::size_t capacity, const char* kind, std::uintptr_t addres
 TEST(UnhandledFaultReport, NamesKindAddressModuleAndMessage) {
     EXPECT_EQ(Report(512, "output error", 0x0040152A, "Z:\\build\\bin\\comenrol.exe",
                      "Standard output cannot be written: Invalid handle."),
-              "comenrol: unhandled fault: output error at address 0040152A in module "
-              "'comenrol.exe': Standard output cannot be written: Invalid handle.");
+              AddressesOfThisBuild(
+                  "comenrol: unhandled fault: output error at address {40152A} in module "
+                  "'comenrol.exe': Standard output cannot be written: Invalid handle."));
 }
 
 TEST(UnhandledFaultReport, LeavesOutTheModuleWhenThereIsNone) {
-    EXPECT_EQ(Report(512, "structured exception", 0x00ab0000, "",
-                     "Access violation at address 00AB0000. Read of address 00000000"),
-              "comenrol: unhandled fault: structured exception at address 00AB0000: "
-              "Access violation at address 00AB0000. Read of address 00000000");
+    EXPECT_EQ(
+        Report(512, "structured exception", 0x00ab0000, "",
+               AddressesOfThisBuild("Access violation at address {AB0000}. Read of address {0}")
+                   .c_str()),
+        AddressesOfThisBuild("comenrol: unhandled fault: structured exception at address {AB0000}: "
+                             "Access violation at address {AB0000}. Read of address {0}"));
 }
 
 TEST(UnhandledFaultReport, IsCutToTheBuffer) {

@@ -1,0 +1,15 @@
+# The .def files name each export after its x86 __stdcall symbol (DllRegisterServer@0). x64 has
+# one calling convention and no such decoration, so its build exports the plain names.
+function(export_definitions_for_architecture source output_variable)
+    if(NOT COMENROL_X64)
+        set(${output_variable} ${source} PARENT_SCOPE)
+        return()
+    endif()
+    get_filename_component(name ${source} NAME)
+    set(output ${CMAKE_CURRENT_BINARY_DIR}/${name})
+    file(READ ${source} definitions)
+    string(REGEX REPLACE "[ \t]*=[ \t]*[A-Za-z_][A-Za-z_0-9]*@[0-9]+" "" definitions "${definitions}")
+    file(CONFIGURE OUTPUT ${output} CONTENT "${definitions}" @ONLY)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    set(${output_variable} ${output} PARENT_SCOPE)
+endfunction()
