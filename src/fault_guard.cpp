@@ -35,14 +35,14 @@ void ReceiveBridgedMessage(void* context, const char* message) {
     }
 }
 
-__attribute__((noinline)) long CallEntryPoint(RegistrationEntryPoint entryPoint, BridgeCall bridge,
+__attribute__((noinline)) long CallEntryPoint(const ServerCall& call, BridgeCall bridge,
                                               std::string& message, bool& threw) {
     if (bridge != nullptr) {
         long status = 0;
-        threw = bridge(entryPoint, &status, ReceiveBridgedMessage, &message) != 0;
+        threw = bridge(&call, &status, ReceiveBridgedMessage, &message) != 0;
         return status;
     }
-    long status = entryPoint();
+    long status = MakeServerCall(call);
     // The x87 unit raises a pending fault only at its next instruction; take it while the
     // guard still stands, so it is charged to the server.
     asm volatile("fwait");
@@ -62,6 +62,12 @@ void SetHandlerChainHead(EXCEPTION_REGISTRATION_RECORD* head) {
 }
 
 GuardedCallResult CallUnderFaultGuard(RegistrationEntryPoint entryPoint, BridgeCall bridge) {
+    ServerCall call;
+    call.entryPoint = entryPoint;
+    return CallUnderFaultGuard(call, bridge);
+}
+
+GuardedCallResult CallUnderFaultGuard(const ServerCall& call, BridgeCall bridge) {
     GuardFrame frame;
     frame.registration.Next = HandlerChainHead();
     frame.registration.Handler = CatchEveryException;
@@ -69,7 +75,7 @@ GuardedCallResult CallUnderFaultGuard(RegistrationEntryPoint entryPoint, BridgeC
         SetHandlerChainHead(&frame.registration);
         std::string message;
         bool threw = false;
-        long status = CallEntryPoint(entryPoint, bridge, message, threw);
+        long status = CallEntryPoint(call, bridge, message, threw);
         SetHandlerChainHead(frame.registration.Next);
         return GuardedCallResult{threw, status, message};
     }
