@@ -141,7 +141,7 @@ const std::vector<std::string>& HelpLines() {
         "comenrol [/r|/u] [/user] [/ole] dllname",
         "comenrol /capture:FILE [/user] [/ole] dllname",
         "comenrol /?",
-        "  either form also takes regsvr32's [/s] [/i[:cmdline] [/n]] before dllname",
+        "  a form with dllname also takes regsvr32's [/s] [/i[:cmdline] [/n]] before it",
         "",
         "  /r             register (the default): DllRegisterServerForUser, else DllRegisterServer",
         "  /u             unregister: DllUnregisterServerForUser, else DllUnregisterServer",
