@@ -18,14 +18,22 @@ bool IsSwitch(const std::string& argument, const char* upperCaseLiteral) {
 namespace {
 
 const std::string CapturePrefix = "/CAPTURE:";
+const std::string InstallPrefix = "/I:";
 
-bool IsCaptureSwitch(const std::string& upperCased) {
-    return upperCased.compare(0, CapturePrefix.size(), CapturePrefix) == 0;
+bool HasPrefix(const std::string& upperCased, const std::string& prefix) {
+    return upperCased.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool IsCaptureSwitch(const std::string& upperCased) { return HasPrefix(upperCased, CapturePrefix); }
+
+bool IsInstallSwitch(const std::string& upperCased) {
+    return upperCased == "/I" || HasPrefix(upperCased, InstallPrefix);
 }
 
 bool IsOptionSwitch(const std::string& upperCased) {
     return upperCased == "/USER" || upperCased == "/OLE" || upperCased == "/?" ||
-           IsCaptureSwitch(upperCased);
+           upperCased == "/S" || upperCased == "/N" || IsCaptureSwitch(upperCased) ||
+           IsInstallSwitch(upperCased);
 }
 
 Command WrongUse(std::string reason) {
@@ -64,6 +72,8 @@ Command ParseCommand(const std::vector<std::string>& arguments) {
     bool registerGiven = false;
     bool unregisterGiven = false;
     bool captureGiven = false;
+    bool silentGiven = false;
+    std::string skipRegistrationSwitch;
     for (std::size_t index = 0; index + 1 < arguments.size(); ++index) {
         const std::string& argument = arguments[index];
         const std::string upperCased = UpperCaseAscii(argument);
@@ -80,6 +90,19 @@ Command ParseCommand(const std::vector<std::string>& arguments) {
         } else if (upperCased == "/OLE") {
             repeated = command.initializeOle;
             command.initializeOle = true;
+        } else if (upperCased == "/S") {
+            // There is never a message box to silence.
+            repeated = silentGiven;
+            silentGiven = true;
+        } else if (IsInstallSwitch(upperCased)) {
+            repeated = command.callInstall;
+            command.callInstall = true;
+            command.installCommandLine =
+                upperCased == "/I" ? std::string() : argument.substr(InstallPrefix.size());
+        } else if (upperCased == "/N") {
+            repeated = command.skipRegistration;
+            command.skipRegistration = true;
+            skipRegistrationSwitch = argument;
         } else if (IsCaptureSwitch(upperCased)) {
             repeated = captureGiven;
             captureGiven = true;
@@ -102,6 +125,10 @@ Command ParseCommand(const std::vector<std::string>& arguments) {
                             (upperCased == "/U" ? "'/capture:'" : "'/u'"));
         }
     }
+    if (command.skipRegistration && !command.callInstall) {
+        return wrongUse(Quoted(skipRegistrationSwitch) +
+                        " goes only with '/i': without DllInstall it leaves nothing to call");
+    }
     command.operation = captureGiven      ? Operation::Capture
                         : unregisterGiven ? Operation::Unregister
                                           : Operation::Register;
@@ -114,6 +141,7 @@ const std::vector<std::string>& HelpLines() {
         "comenrol [/r|/u] [/user] [/ole] dllname",
         "comenrol /capture:FILE [/user] [/ole] dllname",
         "comenrol /?",
+        "  a form with dllname also takes regsvr32's [/s] [/i[:cmdline] [/n]] before it",
         "",
         "  /r             register (the default): DllRegisterServerForUser, else DllRegisterServer",
         "  /u             unregister: DllUnregisterServerForUser, else DllUnregisterServer",
@@ -122,6 +150,11 @@ const std::vector<std::string>& HelpLines() {
         "  /capture:FILE  register into scratch keys and write what the server wrote to FILE",
         "                 as a .reg file; the registry is left as it was",
         "  /ole           initialise COM (OleInitialize) before the server is loaded",
+        "  /s             accepted and ignored: comenrol shows no message boxes",
+        "  /i[:cmdline]   also call DllInstall(TRUE, cmdline) after registering, or",
+        "                 DllInstall(FALSE, cmdline) before unregistering; /i passes \"\"",
+        "  /n             with /i: call DllInstall alone, not the register or unregister",
+        "                 entry point",
         "  /?             this help",
         "",
         "exit status:",
@@ -129,9 +162,9 @@ const std::vector<std::string>& HelpLines() {
         "  1  the tool itself failed; standard error says why",
         "  2  wrong use",
         "  3  the library could not be loaded",
-        "  4  the library exports no registration entry point",
-        "  5  the entry point returned a failure status",
-        "  6  the entry point raised a fault; its message is on standard output",
+        "  4  the library exports no registration entry point, or no DllInstall for /i",
+        "  5  an entry point returned a failure status; a call after it is not made",
+        "  6  an entry point raised a fault; its message is on standard output",
         "  7  registered for the user in part: keys the server wrote elsewhere on the machine",
         "     were not kept (standard error names them)",
     };

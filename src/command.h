@@ -25,6 +25,12 @@ struct Command {
     bool perUser = false;        // /user
     bool initializeOle = false;  // /ole
     std::string captureFile;
+    // regsvr32's /i and /i:cmdline: DllInstall is called too, with the text after the colon as
+    // the splitter gave it (empty for a bare /i).
+    bool callInstall = false;
+    std::string installCommandLine;
+    // regsvr32's /n, only with /i: DllInstall alone, not the register or unregister entry point.
+    bool skipRegistration = false;
     // For wrong use: the line naming the offending argument, empty when the command line used
     // only the forms that came before the options, whose wrong use stays the usage line alone.
     std::string wrongUseReason;

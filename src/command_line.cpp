@@ -140,9 +140,15 @@ RegistrationResult RunRegistration(const Command& command) {
     } else if (command.perUser) {
         options.surroundings = &perUser;
     }
-    return command.operation == Operation::Unregister
-               ? UnregisterServerDll(command.library, options)
-               : RegisterServerDll(command.library, options);
+    const bool unregister = command.operation == Operation::Unregister;
+    if (command.callInstall) {
+        return InstallServerDll(
+            command.library,
+            InstallRequest{!unregister, command.installCommandLine, !command.skipRegistration},
+            options);
+    }
+    return unregister ? UnregisterServerDll(command.library, options)
+                      : RegisterServerDll(command.library, options);
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 
 #include <exception>
 
-extern "C" int CallCatchingCppExceptions(BridgedEntryPoint entryPoint, long* status,
+extern "C" int CallCatchingCppExceptions(const ServerCall* call, long* status,
                                          BridgeMessageReceiver receive, void* context) {
     try {
-        *status = entryPoint();
+        *status = MakeServerCall(*call);
         // The x87 unit raises a pending fault only at its next instruction; take it while the
         // tool's guard still stands, so it is charged to the server.
         asm volatile("fwait");

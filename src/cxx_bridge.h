@@ -4,7 +4,6 @@
 
 // Exported by the bridge DLL; linked directly into a program that is its own server, as the
 // fault guard's tests are.
-extern "C" __declspec(dllexport) int CallCatchingCppExceptions(BridgedEntryPoint entryPoint,
-                                                               long* status,
+extern "C" __declspec(dllexport) int CallCatchingCppExceptions(const ServerCall* call, long* status,
                                                                BridgeMessageReceiver receive,
                                                                void* context);

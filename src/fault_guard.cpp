@@ -5,7 +5,7 @@
 namespace {
 
 struct GuardedCall {
-    RegistrationEntryPoint entryPoint;
+    ServerCall call;
     BridgeCall bridge;
     long status = 0;
     bool threw = false;
@@ -24,12 +24,11 @@ void CallEntryPoint(void* argument) {
     GuardedCall& call = *static_cast<GuardedCall*>(argument);
     if (call.bridge != nullptr) {
         long status = 0;
-        call.threw =
-            call.bridge(call.entryPoint, &status, ReceiveBridgedMessage, &call.message) != 0;
+        call.threw = call.bridge(&call.call, &status, ReceiveBridgedMessage, &call.message) != 0;
         call.status = status;
         return;
     }
-    call.status = call.entryPoint();
+    call.status = MakeServerCall(call.call);
     // The x87 unit raises a pending fault only at its next instruction; take it while the
     // guard still stands, so it is charged to the server.
     asm volatile("fwait");
@@ -38,8 +37,14 @@ void CallEntryPoint(void* argument) {
 }  // namespace
 
 GuardedCallResult CallUnderFaultGuard(RegistrationEntryPoint entryPoint, BridgeCall bridge) {
-    GuardedCall call;
+    ServerCall call;
     call.entryPoint = entryPoint;
+    return CallUnderFaultGuard(call, bridge);
+}
+
+GuardedCallResult CallUnderFaultGuard(const ServerCall& serverCall, BridgeCall bridge) {
+    GuardedCall call;
+    call.call = serverCall;
     call.bridge = bridge;
     FaultRecord fault;
     if (CallUnderStructuredHandler(CallEntryPoint, &call, fault)) {

@@ -15,9 +15,11 @@ struct GuardedCallResult {
 
 using RegistrationEntryPoint = BridgedEntryPoint;
 
-// Calls the entry point under a frame-based structured exception handler, so that any fault
-// raised inside it comes back as a message instead of ending the process. With a bridge, the
-// call goes through it, and a C++ exception of the server's runtime comes back with its text.
+// Makes the call under a frame-based structured exception handler, so that any fault raised
+// inside it comes back as a message instead of ending the process. With a bridge, the call goes
+// through it, and a C++ exception of the server's runtime comes back with its text.
+GuardedCallResult CallUnderFaultGuard(const ServerCall& call, BridgeCall bridge = nullptr);
+// The same for an entry point that takes no arguments.
 GuardedCallResult CallUnderFaultGuard(RegistrationEntryPoint entryPoint,
                                       BridgeCall bridge = nullptr);
 

@@ -12,14 +12,48 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace {
+
+const EntryPointCall RegisterCall{"DllRegisterServerForUser", EntryPointKind::PerUser,
+                                  "DllRegisterServer", std::nullopt};
+const EntryPointCall UnregisterCall{"DllUnregisterServerForUser", EntryPointKind::PerUser,
+                                    "DllUnregisterServer", std::nullopt};
+
+std::wstring WideFromAnsi(const std::string& text) {
+    const int size = static_cast<int>(text.size());
+    std::wstring wide(MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
+    return wide;
+}
+
+}  // namespace
+
 RegistrationResult RegisterServerDll(const std::string& path, const RegistrationOptions& options) {
-    return CallRegistrationEntry(path, "DllRegisterServerForUser", "DllRegisterServer", options);
+    return CallRegistrationEntry(path, {RegisterCall}, options);
 }
 
 RegistrationResult UnregisterServerDll(const std::string& path,
                                        const RegistrationOptions& options) {
-    return CallRegistrationEntry(path, "DllUnregisterServerForUser", "DllUnregisterServer",
-                                 options);
+    return CallRegistrationEntry(path, {UnregisterCall}, options);
+}
+
+RegistrationResult InstallServerDll(const std::string& path, const InstallRequest& request,
+                                    const RegistrationOptions& options) {
+    // What DllInstall writes depends on its command line, so a mode treats it as writing for
+    // the machine.
+    const EntryPointCall install{
+        "DllInstall", EntryPointKind::MachineWide, nullptr,
+        InstallArguments{request.install, WideFromAnsi(request.commandLine)}};
+    std::vector<EntryPointCall> calls{install};
+    if (request.withRegistration) {
+        // In the order of the system's own tool.
+        if (request.install) {
+            calls.insert(calls.begin(), RegisterCall);
+        } else {
+            calls.push_back(UnregisterCall);
+        }
+    }
+    return CallRegistrationEntry(path, calls, options);
 }
 
 std::string StatusText(HRESULT status) {
@@ -76,45 +110,80 @@ RegistrationResult AfterFailedLoad(const std::string& path, DWORD error) {
     return RegistrationResult{RegistrationOutcome::LoadFailed};
 }
 
+struct FoundEntryPoint {
+    const char* name;
+    ServerCall call;
+};
+
+RegistrationOutcome CallAndReport(const std::string& path, const FoundEntryPoint& entryPoint,
+                                  const RegistrationOptions& options) {
+    GuardedCallResult result =
+        CallUnderFaultGuard(entryPoint.call, CppExceptionBridgeForLoadedServer());
+    if (result.faulted) {
+        StandardOutput().WriteLine(result.message);
+        return RegistrationOutcome::EntryPointFaulted;
+    }
+    if (result.status < 0) {
+        // Servers that need COM fail this way; the system's own tool initialises it.
+        const bool needsOle = result.status == CO_E_NOTINITIALIZED && !options.oleInitialized;
+        WriteErrorLine("comenrol: " + std::string(entryPoint.name) + " of '" + path +
+                       "' failed with status " + StatusText(result.status) +
+                       (needsOle ? "; the server expects COM to be initialised: try /ole" : ""));
+        return RegistrationOutcome::EntryPointFailed;
+    }
+    return RegistrationOutcome::Succeeded;
+}
+
 }  // namespace
 
-RegistrationResult CallRegistrationEntry(const std::string& path, const char* firstName,
-                                         const char* fallbackName,
+RegistrationResult CallRegistrationEntry(const std::string& path,
+                                         const std::vector<EntryPointCall>& calls,
                                          const RegistrationOptions& options) {
     // Never freed: the server stays loaded until the process ends, as servers expect.
     HMODULE server = LoadLibraryA(path.c_str());
     if (LoadFailed(server)) {
         return AfterFailedLoad(path, GetLastError());
     }
-    const char* name = firstName;
+    // Every entry point is found before any is called, so that a missing one changes nothing.
+    std::vector<FoundEntryPoint> found;
     EntryPointKind kind = EntryPointKind::PerUser;
-    FARPROC entry = GetProcAddress(server, firstName);
-    if (entry == nullptr) {
-        name = fallbackName;
-        kind = EntryPointKind::MachineWide;
-        entry = GetProcAddress(server, fallbackName);
-    }
-    if (entry == nullptr) {
-        WriteErrorLine("comenrol: '" + path + "' exports neither " + firstName + " nor " +
-                       fallbackName);
-        return RegistrationResult{RegistrationOutcome::EntryPointMissing};
+    for (const EntryPointCall& call : calls) {
+        const char* name = call.name;
+        EntryPointKind entryKind = call.kind;
+        FARPROC entry = GetProcAddress(server, name);
+        if (entry == nullptr && call.fallbackName != nullptr) {
+            name = call.fallbackName;
+            entryKind = EntryPointKind::MachineWide;
+            entry = GetProcAddress(server, name);
+        }
+        if (entry == nullptr) {
+            WriteErrorLine(
+                "comenrol: '" + path + "' " +
+                (call.fallbackName != nullptr
+                     ? "exports neither " + std::string(call.name) + " nor " + call.fallbackName
+                     : "does not export " + std::string(call.name)));
+            return RegistrationResult{RegistrationOutcome::EntryPointMissing};
+        }
+        if (entryKind == EntryPointKind::MachineWide) {
+            kind = EntryPointKind::MachineWide;
+        }
+        ServerCall serverCall;
+        void* address = reinterpret_cast<void*>(entry);
+        if (call.installArguments) {
+            serverCall.installEntryPoint = reinterpret_cast<InstallEntryPoint>(address);
+            serverCall.install = call.installArguments->install ? TRUE : FALSE;
+            serverCall.commandLine = call.installArguments->commandLine.c_str();
+        } else {
+            serverCall.entryPoint = reinterpret_cast<RegistrationEntryPoint>(address);
+        }
+        found.push_back({name, serverCall});
     }
     const GuardedCall call = [&]() {
-        GuardedCallResult result = CallUnderFaultGuard(
-            reinterpret_cast<RegistrationEntryPoint>(reinterpret_cast<void*>(entry)),
-            CppExceptionBridgeForLoadedServer());
-        if (result.faulted) {
-            StandardOutput().WriteLine(result.message);
-            return RegistrationOutcome::EntryPointFaulted;
-        }
-        if (result.status < 0) {
-            // Servers that need COM fail this way; the system's own tool initialises it.
-            const bool needsOle = result.status == CO_E_NOTINITIALIZED && !options.oleInitialized;
-            WriteErrorLine(
-                "comenrol: " + std::string(name) + " of '" + path + "' failed with status " +
-                StatusText(result.status) +
-                (needsOle ? "; the server expects COM to be initialised: try /ole" : ""));
-            return RegistrationOutcome::EntryPointFailed;
+        for (const FoundEntryPoint& entryPoint : found) {
+            const RegistrationOutcome outcome = CallAndReport(path, entryPoint, options);
+            if (outcome != RegistrationOutcome::Succeeded) {
+                return outcome;
+            }
         }
         return RegistrationOutcome::Succeeded;
     };

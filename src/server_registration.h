@@ -3,13 +3,15 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 enum class RegistrationOutcome {
     Succeeded,  // the entry point returned a status of 0 or more
     LoadFailed,
-    EntryPointMissing,  // neither name is exported
-    EntryPointFailed,   // the entry point returned a negative status
+    EntryPointMissing,  // an entry point is exported under none of its names
+    EntryPointFailed,   // an entry point returned a negative status
     EntryPointFaulted,  // the fault guard caught a fault and wrote its message
     RegisteredInPart,   // succeeded, but some of what the server wrote was not kept
     ToolFailed,         // the tool's own work around the call failed; said on standard error
@@ -18,10 +20,11 @@ enum class RegistrationOutcome {
 
 enum class EntryPointKind { PerUser, MachineWide };
 
-// The call of the chosen entry point under the fault guard, with its outcome reported.
+// The calls of the chosen entry points under the fault guard, with their outcome reported.
 using GuardedCall = std::function<RegistrationOutcome()>;
 
-// What a mode does around the guarded call, such as redirecting the registry for its length.
+// What a mode does around the guarded calls, such as redirecting the registry for their length.
+// kind is MachineWide when any of the calls may write for the machine.
 class CallSurroundings {
 public:
     virtual ~CallSurroundings() = default;
@@ -45,8 +48,39 @@ RegistrationResult RegisterServerDll(const std::string& path,
                                      const RegistrationOptions& options = {});
 RegistrationResult UnregisterServerDll(const std::string& path,
                                        const RegistrationOptions& options = {});
-RegistrationResult CallRegistrationEntry(const std::string& path, const char* firstName,
-                                         const char* fallbackName,
+
+// regsvr32's /i: DllInstall(install, commandLine) after the register entry point when
+// installing, before the unregister one when not, or alone.
+struct InstallRequest {
+    bool install = true;
+    std::string commandLine;  // in the ANSI code page; DllInstall gets it widened
+    bool withRegistration = true;
+};
+
+// Nothing is called unless every entry point of the request is exported, and the first that
+// fails or faults ends the run with its outcome.
+RegistrationResult InstallServerDll(const std::string& path, const InstallRequest& request,
+                                    const RegistrationOptions& options = {});
+
+struct InstallArguments {
+    bool install;
+    std::wstring commandLine;
+};
+
+// One entry point of a run: looked up by name, or by the fallback name when that is not
+// exported, and called with DllInstall's arguments when it has them, else with none.
+struct EntryPointCall {
+    const char* name;
+    EntryPointKind kind;
+    const char* fallbackName = nullptr;  // a machine-wide one, when there is one
+    std::optional<InstallArguments> installArguments;
+};
+
+// The one procedure every operation goes through: loads the server, looks up every entry
+// point, then calls them in order under the fault guard, within one span of the options'
+// surroundings, up to the first that fails or faults.
+RegistrationResult CallRegistrationEntry(const std::string& path,
+                                         const std::vector<EntryPointCall>& calls,
                                          const RegistrationOptions& options = {});
 
 // A status as 0x%08X followed by the system's text for it when there is one.

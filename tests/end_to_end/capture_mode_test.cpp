@@ -221,6 +221,19 @@ TEST_F(CaptureMode, WithUserLeavesOutWhatIsNoClassAndSaysSo) {
     EXPECT_EQ(file.find(Utf16Data(L"Vendor")), std::string::npos);
 }
 
+TEST_F(CaptureMode, RecordsWhatAnAtlStyleServerWritesForTheUser) {
+    const ChildResult result = Capture("/n /i:user", ServerPath(AtlStyleFixtureFileName.c_str()));
+    ASSERT_TRUE(ExitedWith(result, 0));
+    EXPECT_EQ(Printed(result), "");
+    const std::string file = ReadWholeFile(File());
+    EXPECT_NE(file.find(Utf16Data(L"[HKEY_CURRENT_USER\\Software\\Classes\\ComenrolFixture."
+                                  L"AtlStyle\\CLSID]\r\n@=\"{5B0E6C1D-3A0F-4C55-9E1B-"
+                                  L"7D2A6F4C8E31}\"\r\n")),
+              std::string::npos);
+    EXPECT_EQ(file.find(Utf16Data(L"HKEY_LOCAL_MACHINE")), std::string::npos);
+    EXPECT_EQ(file.find(Utf16Data(L"HKEY_CLASSES_ROOT")), std::string::npos);
+}
+
 struct NoFileCase {
     const char* name;
     const char* fixtureAction;

@@ -14,6 +14,7 @@
 
 const std::wstring SampleMachineServerFileName = L"comenrol_sample_machine.dll";
 const std::wstring RegistryFixtureFileName = L"fixture_registry.dll";
+const std::wstring AtlStyleFixtureFileName = L"fixture_atl_style.dll";
 
 // The whole of HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER as they are now.
 struct MachineAndUser {

@@ -82,6 +82,46 @@ TEST_F(PerUserMode, RegistersWinesJscriptForTheUser) {
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, JscriptClassKey));
 }
 
+const std::wstring AtlStyleProgIdKey = L"Software\\Classes\\ComenrolFixture.AtlStyle";
+const std::wstring AtlStyleClassKey =
+    L"Software\\Classes\\CLSID\\{5B0E6C1D-3A0F-4C55-9E1B-7D2A6F4C8E31}";
+
+struct AtlStyleCase {
+    const char* name;
+    const char* install;
+    const char* uninstall;
+};
+
+// With "user" the server maps HKEY_CLASSES_ROOT to the user's classes itself; without it, it
+// writes HKEY_CLASSES_ROOT, which only the tool's redirection keeps from the machine.
+const AtlStyleCase AtlStyleCases[] = {
+    {"ItsOwnPerUserPath", "/user /n /i:user", "/user /u /n /i:user"},
+    {"ItsMachineWidePath", "/user /n /i", "/u /i /n /user"},
+};
+
+class AtlStyleInstall : public PerUserMode, public testing::WithParamInterface<AtlStyleCase> {};
+
+TEST_P(AtlStyleInstall, RegistersForTheUserAndUnregisters) {
+    const std::wstring server = ServerPath(AtlStyleFixtureFileName.c_str());
+    const ChildResult installed = RunComenrol(GetParam().install, server);
+    ASSERT_TRUE(ExitedWith(installed, 0));
+    EXPECT_EQ(Printed(installed), "");
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, AtlStyleProgIdKey + L"\\CLSID", L""),
+              L"{5B0E6C1D-3A0F-4C55-9E1B-7D2A6F4C8E31}");
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, AtlStyleClassKey + L"\\InprocServer32", L""), server);
+
+    const ChildResult uninstalled = RunComenrol(GetParam().uninstall, server);
+    ASSERT_TRUE(ExitedWith(uninstalled, 0));
+    EXPECT_EQ(Printed(uninstalled), "");
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, AtlStyleProgIdKey));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, AtlStyleClassKey));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, AtlStyleInstall, testing::ValuesIn(AtlStyleCases),
+                         [](const testing::TestParamInfo<AtlStyleCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(PerUserMode, FaultInTheServerLeavesNoScratchKey) {
     const ChildResult result = RunComenrol("/user", ServerPath(L"fixture_machine.dll"),
                                            {{"COMENROL_FIXTURE_ACTION", "read-null"}});

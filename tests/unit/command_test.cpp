@@ -137,6 +137,100 @@ INSTANTIATE_TEST_SUITE_P(
                                  "comenrol: 'user' is not a switch of comenrol"}),
     [](const testing::TestParamInfo<WrongUseCase>& info) { return std::string(info.param.name); });
 
+struct InstallParseCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    Operation operation;
+    bool callInstall;
+    std::string installCommandLine;
+    bool skipRegistration;
+};
+
+class InstallSwitchParsing : public testing::TestWithParam<InstallParseCase> {};
+
+TEST_P(InstallSwitchParsing, GivesDllInstallsCallAndWhetherToRegisterToo) {
+    const InstallParseCase& parse = GetParam();
+    const Command command = ParseCommand(parse.arguments);
+    EXPECT_EQ(command.operation, parse.operation);
+    EXPECT_EQ(command.library, "x.dll");
+    EXPECT_EQ(command.callInstall, parse.callInstall);
+    EXPECT_EQ(command.installCommandLine, parse.installCommandLine);
+    EXPECT_EQ(command.skipRegistration, parse.skipRegistration);
+    EXPECT_EQ(command.wrongUseReason, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, InstallSwitchParsing,
+    testing::Values(
+        InstallParseCase{
+            "SilentIsAccepted", {"/s", "x.dll"}, Operation::Register, false, "", false},
+        InstallParseCase{
+            "SilentUnregister", {"/u", "/S", "x.dll"}, Operation::Unregister, false, "", false},
+        InstallParseCase{
+            "BareInstallPassesNothing", {"/i", "x.dll"}, Operation::Register, true, "", false},
+        InstallParseCase{"InstallKeepsTheCaseOfItsText",
+                         {"/I:User", "x.dll"},
+                         Operation::Register,
+                         true,
+                         "User",
+                         false},
+        InstallParseCase{
+            "InstallWithEmptyText", {"/i:", "x.dll"}, Operation::Register, true, "", false},
+        InstallParseCase{"InstallTextKeepsColonsAndSpaces",
+                         {"/i:a b:c", "x.dll"},
+                         Operation::Register,
+                         true,
+                         "a b:c",
+                         false},
+        InstallParseCase{"NoRegistrationBeforeInstall",
+                         {"/N", "/i:user", "x.dll"},
+                         Operation::Register,
+                         true,
+                         "user",
+                         true},
+        InstallParseCase{"UninstallAlone",
+                         {"/i", "/n", "/u", "/s", "x.dll"},
+                         Operation::Unregister,
+                         true,
+                         "",
+                         true},
+        InstallParseCase{"BesideEveryOtherSwitch",
+                         {"/s", "/user", "/capture:a.reg", "/ole", "/n", "/i:user", "x.dll"},
+                         Operation::Capture,
+                         true,
+                         "user",
+                         true}),
+    [](const testing::TestParamInfo<InstallParseCase>& info) {
+        return std::string(info.param.name);
+    });
+
+INSTANTIATE_TEST_SUITE_P(
+    InstallSwitches, WrongCommand,
+    testing::Values(
+        WrongUseCase{"NoRegistrationWithoutInstall",
+                     {"/N", "x.dll"},
+                     "comenrol: '/N' goes only with '/i': without DllInstall it leaves nothing to "
+                     "call"},
+        WrongUseCase{"NoRegistrationBesideUnregister",
+                     {"/u", "/n", "/s", "x.dll"},
+                     "comenrol: '/n' goes only with '/i': without DllInstall it leaves nothing to "
+                     "call"},
+        WrongUseCase{"InstallTwice",
+                     {"/i", "/I:user", "x.dll"},
+                     "comenrol: '/I:user' is given more than once"},
+        WrongUseCase{
+            "SilentTwice", {"/s", "/S", "x.dll"}, "comenrol: '/S' is given more than once"},
+        WrongUseCase{"NoRegistrationTwice",
+                     {"/n", "/i", "/n", "x.dll"},
+                     "comenrol: '/n' is given more than once"},
+        WrongUseCase{"InstallWithoutColon",
+                     {"/s", "/iuser", "x.dll"},
+                     "comenrol: '/iuser' is not a switch of comenrol"},
+        WrongUseCase{"UnknownSwitchBesideSilent",
+                     {"/s", "/x", "x.dll"},
+                     "comenrol: '/x' is not a switch of comenrol"}),
+    [](const testing::TestParamInfo<WrongUseCase>& info) { return std::string(info.param.name); });
+
 TEST(Help, StartsWithTheCommandLineFormsAndEndsWithTheExitStatuses) {
     const std::vector<std::string>& lines = HelpLines();
     ASSERT_GE(lines.size(), 3u);
@@ -149,6 +243,16 @@ TEST(Help, StartsWithTheCommandLineFormsAndEndsWithTheExitStatuses) {
             listed = listed || line.rfind(status, 0) == 0;
         }
         EXPECT_TRUE(listed) << "exit status" << status;
+    }
+}
+
+TEST(Help, ListsRegsvr32sSwitches) {
+    for (const char* listed : {"  /s ", "  /i[:cmdline] ", "  /n "}) {
+        bool found = false;
+        for (const std::string& line : HelpLines()) {
+            found = found || line.rfind(listed, 0) == 0;
+        }
+        EXPECT_TRUE(found) << listed;
     }
 }
 
