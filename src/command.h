@@ -30,6 +30,7 @@ struct Command {
     std::string wrongUseReason;
 };
 
+// Field by field: a new option's field belongs here too, or the round trip cannot see it.
 bool operator==(const Command& left, const Command& right);
 
 // Arguments after the program name.

@@ -7,10 +7,10 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -118,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::size_t capacity =
         input.ConsumeIntegralInRange<std::size_t>(0, FaultMessageCapacity + 16);
+    // Up to the longest name the system gives, ended by its first zero as the system's is.
     const std::string moduleFileName =
         input.ConsumeRandomLengthString(ModuleFileNameCapacity - 1).c_str();
 

@@ -1,15 +1,15 @@
 // Properties of the .reg writer on random trees: the file is UTF-16LE with a byte order mark,
 // and an independent reader gets the same trees back from it.
 
-#include "reg_file_reader.h"
 #include "property_check.h"
+#include "reg_file_reader.h"
 #include "reg_file_writer.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
