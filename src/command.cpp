@@ -136,6 +136,55 @@ Command ParseCommand(const std::vector<std::string>& arguments) {
     return command;
 }
 
+namespace {
+
+// The options that are switches of their own, in the order they are written back.
+struct OptionSwitch {
+    const char* text;
+    bool Command::*given;
+};
+
+const OptionSwitch optionSwitches[] = {
+    {"/user", &Command::perUser},
+    {"/ole", &Command::initializeOle},
+};
+
+}  // namespace
+
+bool operator==(const Command& left, const Command& right) {
+    return left.operation == right.operation && left.library == right.library &&
+           left.perUser == right.perUser && left.initializeOle == right.initializeOle &&
+           left.captureFile == right.captureFile && left.wrongUseReason == right.wrongUseReason;
+}
+
+std::vector<std::string> CommandArguments(const Command& command) {
+    std::vector<std::string> arguments;
+    // Always the operation's switch: a lone argument is the library, whatever it looks like.
+    switch (command.operation) {
+    case Operation::Usage:
+    case Operation::WrongUse:
+        return arguments;
+    case Operation::Help:
+        return {"/?"};
+    case Operation::Register:
+        arguments.push_back("/r");
+        break;
+    case Operation::Unregister:
+        arguments.push_back("/u");
+        break;
+    case Operation::Capture:
+        arguments.push_back("/capture:" + command.captureFile);
+        break;
+    }
+    for (const OptionSwitch& option : optionSwitches) {
+        if (command.*option.given) {
+            arguments.push_back(option.text);
+        }
+    }
+    arguments.push_back(command.library);
+    return arguments;
+}
+
 const std::vector<std::string>& HelpLines() {
     static const std::vector<std::string> lines = {
         "comenrol [/r|/u] [/user] [/ole] dllname",

@@ -36,8 +36,15 @@ struct Command {
     std::string wrongUseReason;
 };
 
+// Field by field: a new option's field belongs here too, or the round trip cannot see it.
+bool operator==(const Command& left, const Command& right);
+
 // Arguments after the program name.
 Command ParseCommand(const std::vector<std::string>& arguments);
+
+// Arguments that parse back into command, for every form ParseCommand accepts. Wrong use has
+// none of its own and gives none.
+std::vector<std::string> CommandArguments(const Command& command);
 
 extern const char* const UsageLine;
 

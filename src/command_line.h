@@ -1,13 +1,14 @@
 #pragma once
 
+// The tool's entry: this process's command line split in the ANSI code page, parsed and carried
+// out, and the exit statuses.
+
+#include "argument_splitter.h"
 #include "command.h"
 
 #include <windows.h>
 
 #include <string>
-
-// Steps to the next character; a test may supply a code page of its own.
-using CharacterStepper = const char* (*)(const char*);
 
 // The next character in the given code page: a lead byte followed by a non-zero byte is one
 // character, as CharNextA has it. Never steps past the terminating zero.
@@ -15,14 +16,10 @@ const char* NextCharacterInCodePage(unsigned codePage, const char* position);
 // The same in the ANSI code page, the splitter's default.
 const char* NextAnsiCharacter(const char* position);
 
-// Arguments after the program name, cut from a command line by the Windows rules of this tool:
-// quotes group, nothing escapes, and an empty argument ends the list.
-int ArgumentCount(const char* commandLine, CharacterStepper step = NextAnsiCharacter);
-std::string ArgumentAt(const char* commandLine, int index,
-                       CharacterStepper step = NextAnsiCharacter);
-
-// Where the program name, as the splitter cuts it, ends: the rest holds the arguments untouched.
-const char* AfterProgramName(const char* commandLine, CharacterStepper step = NextAnsiCharacter);
+// The splitter in the ANSI code page.
+int ArgumentCount(const char* commandLine);
+std::string ArgumentAt(const char* commandLine, int index);
+const char* AfterProgramName(const char* commandLine);
 
 // The same, on this process's command line, split afresh at every call.
 int ArgumentCount();

@@ -34,8 +34,12 @@ std::u16string HexNumber(std::uint32_t number) {
     return HexDigits(number, digits);
 }
 
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
 // The characters of a REG_SZ when its data is exactly they and one terminating zero, none of
-// them a control character that a line of the file cannot hold; otherwise it goes as hex.
+// them a control character that a line of the file cannot hold nor half of a surrogate pair,
+// which UTF-16 cannot hold; otherwise it goes as hex.
 bool AsQuotedString(const std::vector<std::uint8_t>& data, std::u16string& text) {
     if (data.size() < 2 || data.size() % 2 != 0 || data[data.size() - 1] != 0 ||
         data[data.size() - 2] != 0) {
@@ -48,6 +52,14 @@ bool AsQuotedString(const std::vector<std::uint8_t>& data, std::u16string& text)
             return false;
         }
         text += character;
+    }
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (IsHighSurrogate(text[index]) && index + 1 < text.size() &&
+            IsLowSurrogate(text[index + 1])) {
+            ++index;
+        } else if (IsHighSurrogate(text[index]) || IsLowSurrogate(text[index])) {
+            return false;
+        }
     }
     return true;
 }

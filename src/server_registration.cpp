@@ -6,6 +6,7 @@
 #include "error_stream.h"
 #include "fault_guard.h"
 #include "fault_message.h"
+#include "message_inserts.h"
 
 #include <windows.h>
 
@@ -104,7 +105,9 @@ RegistrationResult AfterFailedLoad(const std::string& path, DWORD error) {
                        ", which neither comenrol.exe nor comenrol64.exe can load");
         break;
     case TwinHandOver::Result::NotForTheTwin:
-        WriteErrorLine(failure + SystemErrorText(error));
+        // Windows names the library as %1 in some of these texts ("%1 is not a valid Win32
+        // application."), Wine in others.
+        WriteErrorLine(failure + WithFirstInsertFilled(SystemErrorText(error), path));
         break;
     }
     return RegistrationResult{RegistrationOutcome::LoadFailed};

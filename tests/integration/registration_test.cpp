@@ -121,6 +121,8 @@ struct LoadFailureCase {
     // {directory} is a scratch directory whose name has spaces.
     const char* commandLine;
     const char* path;  // as the error must quote it
+    // The whole reason when a test knows Wine's text for it, else null for any one-line text.
+    const char* reason = nullptr;
 };
 
 const LoadFailureCase loadFailureCases[] = {
@@ -128,8 +130,10 @@ const LoadFailureCase loadFailureCases[] = {
     {"PathCaseKept", "comenrol /U NO_SUCH_SERVER.DLL", "NO_SUCH_SERVER.DLL"},
     {"LoneUnregisterSwitchIsAPath", "comenrol /u", "/u"},
     {"QuotedSwitchAndPathAreOnePath", "comenrol \"/r fixture_both.dll\"", "/r fixture_both.dll"},
+    // Wine's text names the file as an insert, filled with the path as given.
     {"FileThatIsNoLibrary", "comenrol \"{directory}\\not a library.dll\"",
-     "{directory}\\not a library.dll"},
+     "{directory}\\not a library.dll",
+     "Bad EXE format for {directory}\\not a library.dll. (error 193)"},
     // Far longer than any buffer a line could be cut to: the reason still ends the line.
     {"PathOfTwentyThousandCharacters", "comenrol {long name}.dll", "{long name}.dll"},
 };
@@ -161,8 +165,13 @@ TEST_P(LoadFailure, QuotesThePathAsGiven) {
     const std::string& error = outcome.process.standardError;
     std::string start = "comenrol: cannot load '" + Expanded(GetParam().path) + "': ";
     EXPECT_EQ(error.substr(0, start.size()), start) << Describe(outcome);
-    EXPECT_TRUE(std::regex_match(error.substr(start.size()), std::regex("[^\r\n]+\r\n")))
-        << Describe(outcome);
+    if (GetParam().reason != nullptr) {
+        EXPECT_EQ(error.substr(start.size()), Expanded(GetParam().reason) + "\r\n")
+            << Describe(outcome);
+    } else {
+        EXPECT_TRUE(std::regex_match(error.substr(start.size()), std::regex("[^\r\n]+\r\n")))
+            << Describe(outcome);
+    }
     EXPECT_EQ(outcome.fixtureLog, std::vector<std::string>{});
 }
 

@@ -102,6 +102,13 @@ INSTANTIATE_TEST_SUITE_P(
                   u"\"S\"=hex(1):41,00\r\n"},
         ValueCase{"StringWithLineBreakAsHex", String(u"S", u"a\nb"),
                   u"\"S\"=hex(1):61,00,0a,00,62,00,00,00\r\n"},
+        // A lone surrogate would make the file invalid UTF-16; a pair is one character.
+        ValueCase{"StringWithLoneSurrogateAsHex", String(u"S", u"a\xD800"),
+                  u"\"S\"=hex(1):61,00,00,d8,00,00\r\n"},
+        ValueCase{"StringWithLowSurrogateFirstAsHex", String(u"S", u"\xDC00\xD800"),
+                  u"\"S\"=hex(1):00,dc,00,d8,00,00\r\n"},
+        ValueCase{"StringWithSurrogatePairQuoted", String(u"S", u"\U0001F600"),
+                  u"\"S\"=\"\U0001F600\"\r\n"},
         ValueCase{"Dword", RegistryValueData{u"D", RegDword, {0xEF, 0xBE, 0xAD, 0x0B}},
                   u"\"D\"=dword:0badbeef\r\n"},
         ValueCase{"DwordOfWrongSizeAsHex", RegistryValueData{u"D", RegDword, {0x01, 0x02}},

@@ -1,0 +1,73 @@
+#pragma once
+
+// The message texts of processor and operating-system faults, made from a plain copy of the
+// exception record. Pure: no Windows types, so the table can be tested and fuzzed natively.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The codes the messages name, as the system defines them.
+namespace FaultCode {
+constexpr std::uint32_t AccessViolation = 0xC0000005;
+constexpr std::uint32_t ArrayBoundsExceeded = 0xC000008C;
+constexpr std::uint32_t FloatDenormalOperand = 0xC000008D;
+constexpr std::uint32_t FloatDivideByZero = 0xC000008E;
+constexpr std::uint32_t FloatInexactResult = 0xC000008F;
+constexpr std::uint32_t FloatInvalidOperation = 0xC0000090;
+constexpr std::uint32_t FloatOverflow = 0xC0000091;
+constexpr std::uint32_t FloatStackCheck = 0xC0000092;
+constexpr std::uint32_t FloatUnderflow = 0xC0000093;
+constexpr std::uint32_t IntegerDivideByZero = 0xC0000094;
+constexpr std::uint32_t IntegerOverflow = 0xC0000095;
+constexpr std::uint32_t PrivilegedInstruction = 0xC0000096;
+constexpr std::uint32_t StackOverflow = 0xC00000FD;
+constexpr std::uint32_t ControlCExit = 0xC000013A;
+constexpr std::uint32_t FloatMultipleFaults = 0xC00002B4;
+constexpr std::uint32_t FloatMultipleTraps = 0xC00002B5;
+}  // namespace FaultCode
+
+// The first information word of an access violation.
+namespace AccessKindWord {
+constexpr std::uintptr_t Read = 0;
+constexpr std::uintptr_t Execute = 8;
+}  // namespace AccessKindWord
+
+// As many information words as an exception record holds.
+constexpr std::size_t MaximumInformationWords = 15;
+
+// What a message needs of an exception record. Words at informationCount and beyond are not
+// the record's and read as 0.
+struct FaultRecord {
+    std::uint32_t code = 0;
+    std::uint32_t flags = 0;
+    std::uintptr_t address = 0;
+    std::uint32_t informationCount = 0;
+    std::uintptr_t information[MaximumInformationWords] = {};
+    // The SSE control and status register at the fault: a multiple-trap code says only through
+    // its flags which fault it was.
+    std::uint32_t mxcsr = 0;
+};
+
+// Addresses are written as %p of the build's pointers: 8 or 16 upper-case hexadecimal digits.
+constexpr int AddressDigits = 2 * sizeof(void*);
+
+// The message of a processor or operating-system exception. moduleFileName is the full name of
+// the module holding the faulting instruction, empty when it lies in no module.
+std::string FaultMessage(const FaultRecord& record, const char* moduleFileName);
+
+// The same into buffer, cut to its capacity, allocating nothing.
+void FormatFaultMessage(const FaultRecord& record, const char* moduleFileName, char* buffer,
+                        std::size_t capacity) noexcept;
+
+// The longest module file name a message is made for, the system's MAX_PATH.
+constexpr std::size_t ModuleFileNameCapacity = 260;
+
+// Room for any message: the longest, an access violation's, is 62 characters of fixed text,
+// two addresses and a module file name.
+constexpr std::size_t FaultMessageCapacity = 64 + 2 * AddressDigits + ModuleFileNameCapacity;
+
+// The part of path after its last backslash or colon.
+const char* FileNameWithoutDirectory(const char* path) noexcept;
+
+extern const char* const UnknownCppExceptionMessage;
