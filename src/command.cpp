@@ -154,7 +154,10 @@ const OptionSwitch optionSwitches[] = {
 bool operator==(const Command& left, const Command& right) {
     return left.operation == right.operation && left.library == right.library &&
            left.perUser == right.perUser && left.initializeOle == right.initializeOle &&
-           left.captureFile == right.captureFile && left.wrongUseReason == right.wrongUseReason;
+           left.captureFile == right.captureFile && left.callInstall == right.callInstall &&
+           left.installCommandLine == right.installCommandLine &&
+           left.skipRegistration == right.skipRegistration &&
+           left.wrongUseReason == right.wrongUseReason;
 }
 
 std::vector<std::string> CommandArguments(const Command& command) {
@@ -180,6 +183,13 @@ std::vector<std::string> CommandArguments(const Command& command) {
         if (command.*option.given) {
             arguments.push_back(option.text);
         }
+    }
+    if (command.callInstall) {
+        arguments.push_back(command.installCommandLine.empty() ? "/i"
+                                                               : "/i:" + command.installCommandLine);
+    }
+    if (command.skipRegistration) {
+        arguments.push_back("/n");
     }
     arguments.push_back(command.library);
     return arguments;

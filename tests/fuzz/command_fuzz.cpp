@@ -33,7 +33,8 @@ std::vector<std::string> ArgumentsOf(const std::uint8_t* data, std::size_t size)
 bool IsOptionSwitch(const std::string& argument) {
     const std::string upperCased = UpperCaseAscii(argument);
     return upperCased == "/USER" || upperCased == "/OLE" || upperCased == "/?" ||
-           upperCased.rfind("/CAPTURE:", 0) == 0;
+           upperCased == "/S" || upperCased == "/N" || upperCased == "/I" ||
+           upperCased.rfind("/I:", 0) == 0 || upperCased.rfind("/CAPTURE:", 0) == 0;
 }
 
 void CheckAccepted(const std::vector<std::string>& arguments, const Command& command) {
