@@ -1,5 +1,6 @@
 #include "architecture.h"
 
+#include "tool_directory.h"
 #include "unique_handle.h"
 
 #include <cstdint>
@@ -64,14 +65,6 @@ public:
 private:
     HMODULE module_;
 };
-
-std::string OwnDirectory() {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string program(path, length < sizeof path ? length : 0);
-    std::string::size_type separator = program.find_last_of("\\/");
-    return separator == std::string::npos ? std::string() : program.substr(0, separator + 1);
-}
 
 // The twin gets copies that it can inherit, whatever this process was given.
 UniqueHandle InheritableCopy(HANDLE handle) {
@@ -170,7 +163,7 @@ TwinHandOver HandOverToTwin(const std::string& path) {
         return handOver;
     }
     handOver.twinFileName = TwinFileName;
-    handOver.twinPath = OwnDirectory() + TwinFileName;
+    handOver.twinPath = ToolDirectory() + "\\" + TwinFileName;
     RunTwin(handOver);
     return handOver;
 }

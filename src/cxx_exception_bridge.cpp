@@ -7,17 +7,19 @@
 
 #include <string>
 
-// Each architecture has its own bridge, named apart so the two cannot be mixed up, and its own
-// unwinder DLL: DWARF-2 tables on x86, SEH on x64.
-#if defined(_WIN64)
-const char* const BridgeFileName = "comenrol64_bridge.dll";
-const char* const CppRuntimeModuleNames[2] = {"libstdc++-6.dll", "libgcc_s_seh-1.dll"};
-#else
-const char* const BridgeFileName = "comenrol_bridge.dll";
-const char* const CppRuntimeModuleNames[2] = {"libstdc++-6.dll", "libgcc_s_dw2-1.dll"};
-#endif
-
 namespace {
+
+// The bridge's file name in the tool's folder, and the runtime modules whose presence in the
+// process means a server brought the MinGW C++ runtime along. Each architecture has its own
+// bridge, named apart so the two cannot be mixed up, and its own unwinder DLL: DWARF-2 tables
+// on x86, SEH on x64.
+#if defined(_WIN64)
+constexpr const char* BridgeFileName = "comenrol64_bridge.dll";
+constexpr const char* CppRuntimeModuleNames[] = {"libstdc++-6.dll", "libgcc_s_seh-1.dll"};
+#else
+constexpr const char* BridgeFileName = "comenrol_bridge.dll";
+constexpr const char* CppRuntimeModuleNames[] = {"libstdc++-6.dll", "libgcc_s_dw2-1.dll"};
+#endif
 
 void ReportMissingBridge(const std::string& path, const std::string& reason) {
     WriteErrorLine("comenrol: cannot load the C++ exception bridge '" + path + "': " + reason +

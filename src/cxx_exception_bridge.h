@@ -2,11 +2,6 @@
 
 #include "cxx_bridge_interface.h"
 
-// The bridge's file name in the tool's folder, and the runtime modules whose presence in the
-// process means a server brought the MinGW C++ runtime along.
-extern const char* const BridgeFileName;
-extern const char* const CppRuntimeModuleNames[2];
-
 // The bridge's call when the process holds the MinGW C++ runtime, which a server built on it
 // has loaded by the time it is loaded itself; null otherwise. When the bridge is needed but
 // cannot be loaded, says so on standard error and gives null.

@@ -1,5 +1,7 @@
 #include "programs_under_test.h"
 
+#include "program_directory.h"
+
 #include <windows.h>
 
 namespace {
@@ -18,28 +20,14 @@ std::wstring ThisProgramDirectory() {
     return name.substr(0, name.find_last_of(L'\\'));
 }
 
-std::wstring ThisProgramParentDirectory() {
-    std::wstring programs = ThisProgramDirectory();
-    return programs.substr(0, programs.find_last_of(L'\\'));
-}
-
 std::string Quoted(const std::wstring& path) { return '"' + Narrow(path) + '"'; }
 
 }  // namespace
 
 std::wstring ToolPath() { return ThisProgramDirectory() + L"\\comenrol.exe"; }
 
-std::wstring ServerFolder() { return ThisProgramParentDirectory() + L"\\servers"; }
-
-std::wstring ServerPath(const wchar_t* fileName) { return ServerFolder() + L'\\' + fileName; }
-
-std::string Narrow(const std::wstring& text) {
-    const int length =
-        WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string narrow(length > 0 ? length : 1, '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, narrow.data(), length, nullptr, nullptr);
-    narrow.resize(narrow.size() - 1);
-    return narrow;
+std::wstring ServerPath(const wchar_t* fileName) {
+    return Widen(ServerDirectory()) + L'\\' + fileName;
 }
 
 ChildResult RunComenrol(const std::string& options, const std::wstring& dllPath,
@@ -47,7 +35,7 @@ ChildResult RunComenrol(const std::string& options, const std::wstring& dllPath,
     ChildLaunch launch;
     launch.commandLine = Quoted(ToolPath()) + ' ' + options + ' ' + Quoted(dllPath);
     // Where the servers' runtime DLLs are found, as a user runs them.
-    launch.workingDirectory = Narrow(ServerFolder());
+    launch.workingDirectory = ServerDirectory();
     launch.environment = environment;
     return RunChild(launch);
 }

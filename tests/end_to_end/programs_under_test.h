@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ansi_text.h"
 #include "child_process.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,7 @@
 // The tool is built beside this test program; the samples, their client and the runtime DLLs
 // they use in the build's folder of servers.
 std::wstring ToolPath();
-std::wstring ServerFolder();
 std::wstring ServerPath(const wchar_t* fileName);
-
-std::string Narrow(const std::wstring& text);
 
 // comenrol OPTIONS "DLL", OPTIONS being switches such as /r or /u /user, with the variables
 // given set in its environment.

@@ -213,35 +213,4 @@ TEST_P(StoppedRun, EndsWithTheStatusOfTheCallThatFailedOrFaulted) {
 
 INSTANTIATE_TEST_SUITE_P(Install, StoppedRun, ::testing::ValuesIn(stoppedRunCases), CaseName);
 
-struct MissingInstallCase {
-    const char* name;
-    const char* commandLine;
-    const char* error;
-};
-
-// Every entry point is looked up before the first is called, so nothing is called at all.
-const MissingInstallCase missingInstallCases[] = {
-    {"InstallOnMachineWideServer", "comenrol /i:user fixture_machine.dll",
-     "comenrol: 'fixture_machine.dll' does not export DllInstall\r\n"},
-    {"UninstallAloneOnPerUserServer", "comenrol /u /n /i fixture_both.dll",
-     "comenrol: 'fixture_both.dll' does not export DllInstall\r\n"},
-    {"NeitherRegisterEntryPoint", "comenrol /i fixture_none.dll",
-     "comenrol: 'fixture_none.dll' exports neither DllRegisterServerForUser nor "
-     "DllRegisterServer\r\n"},
-};
-
-using MissingInstall = ComenrolCases<MissingInstallCase>;
-
-TEST_P(MissingInstall, NamesTheMissingEntryPointAndCallsNone) {
-    ComenrolOutcome outcome = runner.Run({GetParam().commandLine});
-    ASSERT_TRUE(Completed(outcome));
-    EXPECT_EQ(outcome.process.exitStatus, 4u) << Describe(outcome);
-    EXPECT_EQ(outcome.process.standardOutput, "");
-    EXPECT_EQ(outcome.process.standardError, GetParam().error);
-    EXPECT_EQ(outcome.fixtureLog, std::vector<std::string>{DetachAtProcessEnd});
-}
-
-INSTANTIATE_TEST_SUITE_P(Install, MissingInstall, ::testing::ValuesIn(missingInstallCases),
-                         CaseName);
-
 }  // namespace

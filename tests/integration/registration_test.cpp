@@ -61,11 +61,19 @@ const MissingEntryPointCase missingEntryPointCases[] = {
     {"Unregister", "comenrol /U fixture_none.dll",
      "comenrol: 'fixture_none.dll' exports neither DllUnregisterServerForUser nor "
      "DllUnregisterServer\r\n"},
+    // Every entry point of a run is looked up before the first is called, so nothing is called.
+    {"InstallOnMachineWideServer", "comenrol /i:user fixture_machine.dll",
+     "comenrol: 'fixture_machine.dll' does not export DllInstall\r\n"},
+    {"UninstallAloneOnPerUserServer", "comenrol /u /n /i fixture_both.dll",
+     "comenrol: 'fixture_both.dll' does not export DllInstall\r\n"},
+    {"InstallWithNeitherRegisterEntryPoint", "comenrol /i fixture_none.dll",
+     "comenrol: 'fixture_none.dll' exports neither DllRegisterServerForUser nor "
+     "DllRegisterServer\r\n"},
 };
 
 using MissingEntryPoint = ComenrolCases<MissingEntryPointCase>;
 
-TEST_P(MissingEntryPoint, NamesBothEntryPointsAndKeepsTheLibraryLoaded) {
+TEST_P(MissingEntryPoint, NamesTheMissingEntryPointAndKeepsTheLibraryLoaded) {
     ComenrolOutcome outcome = runner.Run({GetParam().commandLine});
     ASSERT_TRUE(Completed(outcome));
     EXPECT_EQ(outcome.process.exitStatus, 4u) << Describe(outcome);

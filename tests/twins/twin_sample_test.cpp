@@ -2,6 +2,7 @@
 // or handed over, with its keys read back in the registry view of the server's architecture.
 // This program is 32-bit, so it reads the x86 sample's keys as a 32-bit process does.
 
+#include "ansi_text.h"
 #include "child_process.h"
 #include "exclusive_sample_registry.h"
 #include "sample_keys.h"
@@ -39,23 +40,6 @@ const TwinSampleCase machineWideCases[] = {
     {"X86SampleHandedOverByComenrol64", Tool::X64, Tool::X86, "comenrol_sample_machine.dll",
      HKEY_LOCAL_MACHINE},
 };
-
-std::wstring Widened(const std::string& text) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(length > 0 ? length : 1, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
-
-std::string Narrowed(const std::wstring& text) {
-    const int length =
-        WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string narrow(length > 0 ? length : 1, '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, narrow.data(), length, nullptr, nullptr);
-    narrow.resize(narrow.size() - 1);
-    return narrow;
-}
 
 REGSAM ViewOf(Tool architecture) {
     return architecture == Tool::X64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
@@ -108,9 +92,9 @@ private:
 
 TEST_P(TwinSample, RegistrationWritesEveryValueInTheServersView) {
     ASSERT_TRUE(Succeeded(Run("/r")));
-    for (const RegistryValue& value : RegisteredValues(Widened(ServerPath()))) {
+    for (const RegistryValue& value : RegisteredValues(Widen(ServerPath()))) {
         EXPECT_EQ(ReadString(GetParam().hive, value.key, value.name, View()), value.data)
-            << Narrowed(value.key) << " value \"" << Narrowed(value.name) << '"';
+            << Narrow(value.key) << " value \"" << Narrow(value.name) << '"';
     }
 }
 
@@ -118,7 +102,7 @@ TEST_P(TwinSample, UnregistrationRemovesEveryKey) {
     ASSERT_TRUE(Succeeded(Run("/r")));
     ASSERT_TRUE(Succeeded(Run("/u")));
     for (const std::wstring& key : SampleTopKeys) {
-        EXPECT_FALSE(KeyExists(GetParam().hive, key, View())) << Narrowed(key);
+        EXPECT_FALSE(KeyExists(GetParam().hive, key, View())) << Narrow(key);
     }
 }
 
