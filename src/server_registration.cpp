@@ -119,9 +119,8 @@ struct FoundEntryPoint {
 };
 
 RegistrationOutcome CallAndReport(const std::string& path, const FoundEntryPoint& entryPoint,
-                                  const RegistrationOptions& options) {
-    GuardedCallResult result =
-        CallUnderFaultGuard(entryPoint.call, CppExceptionBridgeForLoadedServer());
+                                  BridgeCall bridge, const RegistrationOptions& options) {
+    GuardedCallResult result = CallUnderFaultGuard(entryPoint.call, bridge);
     if (result.faulted) {
         StandardOutput().WriteLine(result.message);
         return RegistrationOutcome::EntryPointFaulted;
@@ -181,9 +180,11 @@ RegistrationResult CallRegistrationEntry(const std::string& path,
         }
         found.push_back({name, serverCall});
     }
+    // Once for the run: the server has brought its runtime, or not, by the end of its load.
+    const BridgeCall bridge = CppExceptionBridgeForLoadedServer();
     const GuardedCall call = [&]() {
         for (const FoundEntryPoint& entryPoint : found) {
-            const RegistrationOutcome outcome = CallAndReport(path, entryPoint, options);
+            const RegistrationOutcome outcome = CallAndReport(path, entryPoint, bridge, options);
             if (outcome != RegistrationOutcome::Succeeded) {
                 return outcome;
             }
