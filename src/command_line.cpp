@@ -1,41 +1,16 @@
 #include "command_line.h"
 
-#include "console_stream.h"
-#include "error_stream.h"
-#include "ole_initialization.h"
-#include "per_user_registration.h"
-#include "registry_capture.h"
-#include "server_registration.h"
+#include "core/command.h"
+#include "modes/registry_mode.h"
+#include "platform/ansi_command_line.h"
+#include "platform/console_stream.h"
+#include "platform/error_stream.h"
+#include "registration/ole_initialization.h"
+#include "registration/server_registration.h"
 
+#include <memory>
+#include <string>
 #include <vector>
-
-const char* NextCharacterInCodePage(unsigned codePage, const char* position) {
-    if (*position == '\0') {
-        return position;
-    }
-    if (IsDBCSLeadByteEx(codePage, static_cast<BYTE>(*position)) && position[1] != '\0') {
-        return position + 2;
-    }
-    return position + 1;
-}
-
-const char* NextAnsiCharacter(const char* position) {
-    return NextCharacterInCodePage(CP_ACP, position);
-}
-
-int ArgumentCount(const char* commandLine) { return ArgumentCount(commandLine, NextAnsiCharacter); }
-
-std::string ArgumentAt(const char* commandLine, int index) {
-    return ArgumentAt(commandLine, index, NextAnsiCharacter);
-}
-
-const char* AfterProgramName(const char* commandLine) {
-    return AfterProgramName(commandLine, NextAnsiCharacter);
-}
-
-int ArgumentCount() { return ArgumentCount(GetCommandLineA()); }
-
-std::string ArgumentAt(int index) { return ArgumentAt(GetCommandLineA(), index); }
 
 namespace {
 
@@ -78,13 +53,8 @@ RegistrationResult RunRegistration(const Command& command) {
         }
         options.oleInitialized = true;
     }
-    PerUserRedirection perUser;
-    RegistryCapture capture(command.captureFile, command.perUser);
-    if (command.operation == Operation::Capture) {
-        options.surroundings = &capture;
-    } else if (command.perUser) {
-        options.surroundings = &perUser;
-    }
+    const std::unique_ptr<CallSurroundings> mode = RegistryModeFor(command);
+    options.surroundings = mode.get();
     const bool unregister = command.operation == Operation::Unregister;
     if (command.callInstall) {
         return InstallServerDll(

@@ -1,29 +1,6 @@
 #pragma once
 
-// The tool's entry: this process's command line split in the ANSI code page, parsed and carried
-// out, and the exit statuses.
-
-#include "argument_splitter.h"
-#include "command.h"
-
-#include <windows.h>
-
-#include <string>
-
-// The next character in the given code page: a lead byte followed by a non-zero byte is one
-// character, as CharNextA has it. Never steps past the terminating zero.
-const char* NextCharacterInCodePage(unsigned codePage, const char* position);
-// The same in the ANSI code page, the splitter's default.
-const char* NextAnsiCharacter(const char* position);
-
-// The splitter in the ANSI code page.
-int ArgumentCount(const char* commandLine);
-std::string ArgumentAt(const char* commandLine, int index);
-const char* AfterProgramName(const char* commandLine);
-
-// The same, on this process's command line, split afresh at every call.
-int ArgumentCount();
-std::string ArgumentAt(int index);
+// The tool's entry: this process's command line parsed and carried out, and the exit statuses.
 
 enum ExitStatus : int {
     ExitSucceeded = 0,

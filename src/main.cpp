@@ -1,6 +1,6 @@
 #include "command_line.h"
-#include "startup.h"
-#include "unhandled_fault.h"
+#include "guard/startup.h"
+#include "guard/unhandled_fault.h"
 
 int main() {
     PrepareProcess();

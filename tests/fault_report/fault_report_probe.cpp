@@ -1,11 +1,11 @@
 // A program built on the tool's own runtime services that faults in its own code on request,
 // so the report of a fault that nothing catches can be seen from outside, as a user sees it.
 
-#include "command_line.h"
-#include "console_stream.h"
-#include "startup.h"
-#include "tool_fault.h"
-#include "unhandled_fault.h"
+#include "platform/ansi_command_line.h"
+#include "guard/startup.h"
+#include "guard/unhandled_fault.h"
+#include "platform/console_stream.h"
+#include "platform/tool_fault.h"
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,7 @@
 // Properties of the argument splitter on any command line, in a single-byte code page and in
 // one with the lead bytes of code page 932.
 
-#include "argument_splitter.h"
+#include "core/argument_splitter.h"
 #include "property_check.h"
 
 #include <cstddef>

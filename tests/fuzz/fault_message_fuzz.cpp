@@ -2,7 +2,7 @@
 // never writes past the buffer, cuts rather than overruns, and every message has the shape of
 // its row in the table of texts.
 
-#include "fault_message_text.h"
+#include "core/fault_message_text.h"
 #include "property_check.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

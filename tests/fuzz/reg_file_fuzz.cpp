@@ -1,9 +1,9 @@
 // Properties of the .reg writer on random trees: the file is UTF-16LE with a byte order mark,
 // and an independent reader gets the same trees back from it.
 
+#include "core/reg_file_writer.h"
 #include "property_check.h"
 #include "reg_file_reader.h"
-#include "reg_file_writer.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -3,7 +3,7 @@
 // A small .reg file reader of the fuzz test's own, written apart from the writer so that a
 // round trip shows the writer's faults instead of sharing them.
 
-#include "registry_tree.h"
+#include "core/registry_tree.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
 // Which entry point the tool calls, and what it says when loading, finding or calling one fails.
 
 #include "comenrol_runner.h"
+#include "platform/unique_handle.h"
 #include "temporary_directory.h"
-#include "unique_handle.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 #include "child_process.h"
 
 #include "file_contents.h"
+#include "platform/unique_handle.h"
 #include "temporary_directory.h"
-#include "unique_handle.h"
 
 #include <optional>
 #include <thread>

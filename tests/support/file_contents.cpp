@@ -1,6 +1,6 @@
 #include "file_contents.h"
 
-#include "unique_handle.h"
+#include "platform/unique_handle.h"
 
 #include <windows.h>
 

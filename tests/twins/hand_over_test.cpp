@@ -4,9 +4,9 @@
 
 #include "comenrol_runner.h"
 #include "file_contents.h"
+#include "platform/unique_handle.h"
 #include "temporary_directory.h"
 #include "twin_places.h"
-#include "unique_handle.h"
 
 #include <windows.h>
 

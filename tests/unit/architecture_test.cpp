@@ -1,4 +1,4 @@
-#include "architecture.h"
+#include "registration/architecture.h"
 
 #include <gtest/gtest.h>
 

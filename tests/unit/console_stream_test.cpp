@@ -1,7 +1,7 @@
-#include "console_stream.h"
+#include "platform/console_stream.h"
 
-#include "tool_fault.h"
-#include "unique_handle.h"
+#include "platform/tool_fault.h"
+#include "platform/unique_handle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "fault_message.h"
-#include "cxx_bridge.h"
-#include "fault_guard.h"
-#include "startup.h"
+#include "bridge/cxx_bridge.h"
+#include "guard/fault_guard.h"
+#include "guard/fault_message.h"
+#include "guard/startup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "fault_message.h"
+#include "guard/fault_message.h"
 
 #include "address_text.h"
 

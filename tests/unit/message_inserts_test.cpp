@@ -1,4 +1,4 @@
-#include "message_inserts.h"
+#include "core/message_inserts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "reg_file_writer.h"
+#include "core/reg_file_writer.h"
 
 #include <gtest/gtest.h>
 

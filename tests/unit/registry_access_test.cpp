@@ -1,5 +1,5 @@
-#include "owned_registry_key.h"
-#include "registry_access.h"
+#include "modes/registry_access.h"
+#include "platform/owned_registry_key.h"
 
 #include <gtest/gtest.h>
 

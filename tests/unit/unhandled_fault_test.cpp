@@ -1,4 +1,4 @@
-#include "unhandled_fault.h"
+#include "guard/unhandled_fault.h"
 
 #include "address_text.h"
 

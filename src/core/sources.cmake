@@ -1,0 +1,8 @@
+# The pure units, also built natively by the fuzz project, which reads this list.
+set(CORE_SOURCES
+    argument_splitter.cpp
+    command.cpp
+    fault_message_text.cpp
+    message_inserts.cpp
+    registry_tree.cpp
+    reg_file_writer.cpp)

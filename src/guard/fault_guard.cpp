@@ -1,0 +1,59 @@
+#include "guard/fault_guard.h"
+
+#include "guard/startup.h"
+
+namespace {
+
+struct GuardedCall {
+    ServerCall call;
+    BridgeCall bridge;
+    long status = 0;
+    bool threw = false;
+    std::string message;
+};
+
+void ReceiveBridgedMessage(void* context, const char* message) {
+    try {
+        *static_cast<std::string*>(context) = message ? message : UnknownCppExceptionMessage;
+    } catch (...) {
+        // Out of memory for the text: the fault is still reported, with an empty line.
+    }
+}
+
+void CallEntryPoint(void* argument) {
+    GuardedCall& call = *static_cast<GuardedCall*>(argument);
+    if (call.bridge != nullptr) {
+        long status = 0;
+        call.threw = call.bridge(&call.call, &status, ReceiveBridgedMessage, &call.message) != 0;
+        call.status = status;
+        return;
+    }
+    call.status = MakeServerCall(call.call);
+    // The x87 unit raises a pending fault only at its next instruction; take it while the
+    // guard still stands, so it is charged to the server.
+    asm volatile("fwait");
+}
+
+}  // namespace
+
+GuardedCallResult CallUnderFaultGuard(RegistrationEntryPoint entryPoint, BridgeCall bridge) {
+    ServerCall call;
+    call.entryPoint = entryPoint;
+    return CallUnderFaultGuard(call, bridge);
+}
+
+GuardedCallResult CallUnderFaultGuard(const ServerCall& serverCall, BridgeCall bridge) {
+    GuardedCall call;
+    call.call = serverCall;
+    call.bridge = bridge;
+    FaultRecord fault;
+    if (CallUnderStructuredHandler(CallEntryPoint, &call, fault)) {
+        return GuardedCallResult{call.threw, call.status, call.message};
+    }
+    // A caught floating-point fault leaves its flags set, and on x87 its operands behind; the
+    // tool's own code must not trip over them.
+    ResetFloatingPointUnit();
+    char module[MAX_PATH];
+    ModuleFileNameAt(fault.address, module, sizeof module);
+    return GuardedCallResult{true, 0, FaultMessage(fault, module)};
+}

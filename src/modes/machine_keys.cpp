@@ -1,0 +1,17 @@
+#include "modes/machine_keys.h"
+
+#include "modes/registry_access.h"
+#include "platform/error_stream.h"
+
+const char16_t* const MachineClassesPath = u"Software\\Classes";
+
+bool ReportMachineKeysNotKept(const RegistryTree& machine) {
+    const std::vector<std::u16string> dropped = TopmostKeysOutside(machine, MachineClassesPath);
+    for (const std::u16string& path : dropped) {
+        WriteErrorLine(
+            "comenrol: not kept, the server wrote it for the whole machine: "
+            "HKEY_LOCAL_MACHINE" +
+            (path.empty() ? std::string() : "\\" + AnsiFromUtf16(path)));
+    }
+    return !dropped.empty();
+}

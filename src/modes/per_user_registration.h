@@ -1,0 +1,14 @@
+#pragma once
+
+// /user: a server that offers only machine-wide registration is registered for the current
+// user by redirecting HKEY_CLASSES_ROOT to HKCU\Software\Classes and HKEY_LOCAL_MACHINE to a
+// scratch key for the length of its call. What it wrote under the scratch's Software\Classes is
+// kept for the user; anything else it wrote to the machine is named on standard error and
+// dropped. Nothing under HKEY_LOCAL_MACHINE changes.
+
+#include "registration/server_registration.h"
+
+class PerUserRedirection : public CallSurroundings {
+public:
+    RegistrationOutcome Around(EntryPointKind kind, const GuardedCall& call) override;
+};

@@ -1,0 +1,105 @@
+#include "modes/registry_capture.h"
+
+#include "core/reg_file_writer.h"
+#include "modes/file_replacement.h"
+#include "modes/machine_keys.h"
+#include "modes/registry_access.h"
+#include "modes/registry_redirection.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct StandIn {
+    HKEY predefined;
+    // The predefined key's name, which its scratch subkey and its keys in the file take.
+    const char* name;
+
+    std::wstring WideName() const { return std::wstring(name, name + std::strlen(name)); }
+    std::u16string FileName() const { return std::u16string(name, name + std::strlen(name)); }
+};
+
+// In this order, which the indices below follow.
+const StandIn StandIns[] = {
+    {HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT"},
+    {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},
+    {HKEY_CURRENT_USER, "HKEY_CURRENT_USER"},
+    {HKEY_USERS, "HKEY_USERS"},
+};
+enum StandInIndex : std::size_t { ClassesRoot, LocalMachine, CurrentUser, Users, StandInCount };
+
+}  // namespace
+
+RegistryCapture::RegistryCapture(std::string file, bool perUser)
+    : file_(std::move(file)), perUser_(perUser) {}
+
+RegistrationOutcome RegistryCapture::Around(EntryPointKind, const GuardedCall& call) {
+    const ScratchKey scratch;
+    if (scratch.Status() != ERROR_SUCCESS) {
+        ReportRegistryFailure("create a scratch key under HKEY_CURRENT_USER\\Software",
+                              scratch.Status());
+        return RegistrationOutcome::ToolFailed;
+    }
+    // Opened before any redirection: HKEY_CURRENT_USER itself is one of the keys redirected.
+    OwnedRegistryKey standInKeys[StandInCount];
+    for (std::size_t index = 0; index < StandInCount; ++index) {
+        if (const LSTATUS status =
+                scratch.CreateSubkey(StandIns[index].WideName().c_str(), standInKeys[index]);
+            status != ERROR_SUCCESS) {
+            ReportRegistryFailure("create a scratch key under HKEY_CURRENT_USER\\Software", status);
+            return RegistrationOutcome::ToolFailed;
+        }
+    }
+
+    RegistrationOutcome outcome;
+    {
+        std::vector<std::unique_ptr<PredefinedKeyOverride>> overrides;
+        for (std::size_t index = 0; index < StandInCount; ++index) {
+            overrides.push_back(std::make_unique<PredefinedKeyOverride>(StandIns[index].predefined,
+                                                                        standInKeys[index].Get()));
+            if (overrides.back()->Status() != ERROR_SUCCESS) {
+                const LSTATUS status = overrides.back()->Status();
+                overrides.clear();
+                ReportRegistryFailure(std::string("redirect ") + StandIns[index].name, status);
+                return RegistrationOutcome::ToolFailed;
+            }
+        }
+        outcome = call();
+    }
+    if (outcome != RegistrationOutcome::Succeeded) {
+        return outcome;
+    }
+
+    RegistryTree written[StandInCount];
+    for (std::size_t index = 0; index < StandInCount; ++index) {
+        if (const LSTATUS status = ReadRegistryTree(standInKeys[index].Get(), written[index]);
+            status != ERROR_SUCCESS) {
+            ReportRegistryFailure("read what the server wrote", status);
+            return RegistrationOutcome::ToolFailed;
+        }
+    }
+    const RegistryTree& classesRoot = written[ClassesRoot];
+    const RegistryTree& localMachine = written[LocalMachine];
+    std::vector<RegFileSection> sections;
+    bool notKept = false;
+    if (perUser_) {
+        const std::u16string userClasses = u"HKEY_CURRENT_USER\\Software\\Classes";
+        sections.push_back({userClasses, &classesRoot});
+        if (const RegistryTree* machineClasses = FindSubkey(localMachine, MachineClassesPath)) {
+            sections.push_back({userClasses, machineClasses});
+        }
+        notKept = ReportMachineKeysNotKept(localMachine);
+    } else {
+        sections.push_back({StandIns[ClassesRoot].FileName(), &classesRoot});
+        sections.push_back({StandIns[LocalMachine].FileName(), &localMachine});
+    }
+    sections.push_back({StandIns[CurrentUser].FileName(), &written[CurrentUser]});
+    sections.push_back({StandIns[Users].FileName(), &written[Users]});
+
+    if (!ReplaceFile(file_, RegFileBytes(RegFileText(sections)))) {
+        return RegistrationOutcome::ToolFailed;
+    }
+    return notKept ? RegistrationOutcome::RegisteredInPart : outcome;
+}

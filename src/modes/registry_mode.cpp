@@ -1,0 +1,14 @@
+#include "modes/registry_mode.h"
+
+#include "modes/per_user_registration.h"
+#include "modes/registry_capture.h"
+
+std::unique_ptr<CallSurroundings> RegistryModeFor(const Command& command) {
+    if (command.operation == Operation::Capture) {
+        return std::make_unique<RegistryCapture>(command.captureFile, command.perUser);
+    }
+    if (command.perUser) {
+        return std::make_unique<PerUserRedirection>();
+    }
+    return nullptr;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+// The one way in to the registry modes: what a command asks for around its calls.
+
+#include "core/command.h"
+#include "registration/server_registration.h"
+
+#include <memory>
+
+// /capture: (with /user or without), /user alone, or nothing when the calls need no mode.
+std::unique_ptr<CallSurroundings> RegistryModeFor(const Command& command);

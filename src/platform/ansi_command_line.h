@@ -1,0 +1,22 @@
+#pragma once
+
+// The splitter over text in a Windows code page, and over this process's own command line.
+
+#include "core/argument_splitter.h"
+
+#include <string>
+
+// The next character in the given code page: a lead byte followed by a non-zero byte is one
+// character, as CharNextA has it. Never steps past the terminating zero.
+const char* NextCharacterInCodePage(unsigned codePage, const char* position);
+// The same in the ANSI code page, the splitter's default.
+const char* NextAnsiCharacter(const char* position);
+
+// The splitter in the ANSI code page.
+int ArgumentCount(const char* commandLine);
+std::string ArgumentAt(const char* commandLine, int index);
+const char* AfterProgramName(const char* commandLine);
+
+// The same, on this process's command line, split afresh at every call.
+int ArgumentCount();
+std::string ArgumentAt(int index);

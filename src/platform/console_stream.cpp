@@ -1,0 +1,76 @@
+#include "platform/console_stream.h"
+
+#include "platform/error_stream.h"
+#include "platform/tool_fault.h"
+
+#include <cstring>
+
+ConsoleTextStream::ConsoleTextStream(HandleSource source) : source_(source) {}
+
+void ConsoleTextStream::Open() {
+    // Taken only when a line is due, so a tool started without standard output runs as long
+    // as it has nothing to say.
+    handle_ = source_();
+    characterDevice_ = GetFileType(handle_) == FILE_TYPE_CHAR;
+    opened_ = true;
+}
+
+void ConsoleTextStream::WriteLine(const std::string& text) {
+    if (!opened_) {
+        Open();
+    }
+    Put(text.data(), text.size());
+    Put("\r\n", 2);
+    if (characterDevice_) {
+        Flush();
+    }
+}
+
+void ConsoleTextStream::Put(const char* bytes, std::size_t count) {
+    while (count > 0) {
+        if (used_ == BufferSize) {
+            Flush();
+        }
+        std::size_t taken = count < BufferSize - used_ ? count : BufferSize - used_;
+        std::memcpy(buffer_ + used_, bytes, taken);
+        used_ += taken;
+        bytes += taken;
+        count -= taken;
+    }
+}
+
+bool ConsoleTextStream::WriteBuffer() noexcept {
+    std::size_t written = 0;
+    while (written < used_) {
+        DWORD done = 0;
+        if (!WriteFile(handle_, buffer_ + written, static_cast<DWORD>(used_ - written), &done,
+                       nullptr) ||
+            done == 0) {
+            // Dropped, so the report's own flush does not retry what already failed.
+            used_ = 0;
+            return false;
+        }
+        written += done;
+    }
+    used_ = 0;
+    return true;
+}
+
+void ConsoleTextStream::Flush() {
+    if (!WriteBuffer()) {
+        DWORD error = GetLastError();
+        std::string message = "Standard output cannot be written";
+        std::string reason = SystemMessage(error);
+        if (!reason.empty()) {
+            message += ": " + reason;
+        }
+        throw ToolFault("output error", message, __builtin_return_address(0));
+    }
+}
+
+void ConsoleTextStream::FlushQuietly() noexcept { WriteBuffer(); }
+
+ConsoleTextStream& StandardOutput() {
+    static ConsoleTextStream stream([] { return GetStdHandle(STD_OUTPUT_HANDLE); });
+    return stream;
+}

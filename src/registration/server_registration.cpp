@@ -1,0 +1,196 @@
+#include "registration/server_registration.h"
+
+#include "core/message_inserts.h"
+#include "guard/cxx_exception_bridge.h"
+#include "guard/fault_guard.h"
+#include "guard/fault_message.h"
+#include "platform/console_stream.h"
+#include "platform/error_stream.h"
+#include "registration/architecture.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+const EntryPointCall RegisterCall{"DllRegisterServerForUser", EntryPointKind::PerUser,
+                                  "DllRegisterServer", std::nullopt};
+const EntryPointCall UnregisterCall{"DllUnregisterServerForUser", EntryPointKind::PerUser,
+                                    "DllUnregisterServer", std::nullopt};
+
+std::wstring WideFromAnsi(const std::string& text) {
+    const int size = static_cast<int>(text.size());
+    std::wstring wide(MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
+    return wide;
+}
+
+}  // namespace
+
+RegistrationResult RegisterServerDll(const std::string& path, const RegistrationOptions& options) {
+    return CallRegistrationEntry(path, {RegisterCall}, options);
+}
+
+RegistrationResult UnregisterServerDll(const std::string& path,
+                                       const RegistrationOptions& options) {
+    return CallRegistrationEntry(path, {UnregisterCall}, options);
+}
+
+RegistrationResult InstallServerDll(const std::string& path, const InstallRequest& request,
+                                    const RegistrationOptions& options) {
+    // What DllInstall writes depends on its command line, so a mode treats it as writing for
+    // the machine.
+    const EntryPointCall install{
+        "DllInstall", EntryPointKind::MachineWide, nullptr,
+        InstallArguments{request.install, WideFromAnsi(request.commandLine)}};
+    std::vector<EntryPointCall> calls{install};
+    if (request.withRegistration) {
+        // In the order of the system's own tool.
+        if (request.install) {
+            calls.insert(calls.begin(), RegisterCall);
+        } else {
+            calls.push_back(UnregisterCall);
+        }
+    }
+    return CallRegistrationEntry(path, calls, options);
+}
+
+std::string StatusText(HRESULT status) {
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(status));
+    std::string text = SystemMessage(static_cast<DWORD>(status));
+    if (text.empty() && HRESULT_FACILITY(status) == FACILITY_WIN32) {
+        text = SystemMessage(HRESULT_CODE(status));
+    }
+    return text.empty() ? std::string(number) : number + (": " + text);
+}
+
+namespace {
+
+// The 16-bit era's rule, that a handle of 32 or less is a failed load, is kept where a 32-bit tool
+// has always followed it; on x64 only NULL is a failure.
+bool LoadFailed(HMODULE handle) {
+#if defined(_WIN64)
+    return handle == nullptr;
+#else
+    return reinterpret_cast<std::uintptr_t>(handle) <= 32;
+#endif
+}
+
+// Windows refuses a library of the other architecture as a bad image; Wine says it found no
+// module. Either may be a library for the twin.
+bool MayBeForTheTwin(DWORD error) {
+    return error == ERROR_BAD_EXE_FORMAT || error == ERROR_MOD_NOT_FOUND;
+}
+
+RegistrationResult AfterFailedLoad(const std::string& path, DWORD error) {
+    std::string failure = "comenrol: cannot load '" + path + "': ";
+    TwinHandOver handOver;
+    if (MayBeForTheTwin(error)) {
+        handOver = HandOverToTwin(path);
+    }
+    switch (handOver.result) {
+    case TwinHandOver::Result::TwinExited:
+        return RegistrationResult{RegistrationOutcome::HandedOver, handOver.exitStatus};
+    case TwinHandOver::Result::TwinNotStarted:
+        WriteErrorLine(failure + "it is a library for " + MachineName(handOver.machine) +
+                       ", which " + handOver.twinFileName + " registers, but '" +
+                       handOver.twinPath +
+                       "' cannot be started: " + SystemErrorText(handOver.startError));
+        break;
+    case TwinHandOver::Result::OtherMachine:
+        WriteErrorLine(failure + "it is a library for " + MachineName(handOver.machine) +
+                       ", which neither comenrol.exe nor comenrol64.exe can load");
+        break;
+    case TwinHandOver::Result::NotForTheTwin:
+        // Windows names the library as %1 in some of these texts ("%1 is not a valid Win32
+        // application."), Wine in others.
+        WriteErrorLine(failure + WithFirstInsertFilled(SystemErrorText(error), path));
+        break;
+    }
+    return RegistrationResult{RegistrationOutcome::LoadFailed};
+}
+
+struct FoundEntryPoint {
+    const char* name;
+    ServerCall call;
+};
+
+RegistrationOutcome CallAndReport(const std::string& path, const FoundEntryPoint& entryPoint,
+                                  BridgeCall bridge, const RegistrationOptions& options) {
+    GuardedCallResult result = CallUnderFaultGuard(entryPoint.call, bridge);
+    if (result.faulted) {
+        StandardOutput().WriteLine(result.message);
+        return RegistrationOutcome::EntryPointFaulted;
+    }
+    if (result.status < 0) {
+        // Servers that need COM fail this way; the system's own tool initialises it.
+        const bool needsOle = result.status == CO_E_NOTINITIALIZED && !options.oleInitialized;
+        WriteErrorLine("comenrol: " + std::string(entryPoint.name) + " of '" + path +
+                       "' failed with status " + StatusText(result.status) +
+                       (needsOle ? "; the server expects COM to be initialised: try /ole" : ""));
+        return RegistrationOutcome::EntryPointFailed;
+    }
+    return RegistrationOutcome::Succeeded;
+}
+
+}  // namespace
+
+RegistrationResult CallRegistrationEntry(const std::string& path,
+                                         const std::vector<EntryPointCall>& calls,
+                                         const RegistrationOptions& options) {
+    // Never freed: the server stays loaded until the process ends, as servers expect.
+    HMODULE server = LoadLibraryA(path.c_str());
+    if (LoadFailed(server)) {
+        return AfterFailedLoad(path, GetLastError());
+    }
+    // Every entry point is found before any is called, so that a missing one changes nothing.
+    std::vector<FoundEntryPoint> found;
+    EntryPointKind kind = EntryPointKind::PerUser;
+    for (const EntryPointCall& call : calls) {
+        const char* name = call.name;
+        EntryPointKind entryKind = call.kind;
+        FARPROC entry = GetProcAddress(server, name);
+        if (entry == nullptr && call.fallbackName != nullptr) {
+            name = call.fallbackName;
+            entryKind = EntryPointKind::MachineWide;
+            entry = GetProcAddress(server, name);
+        }
+        if (entry == nullptr) {
+            WriteErrorLine(
+                "comenrol: '" + path + "' " +
+                (call.fallbackName != nullptr
+                     ? "exports neither " + std::string(call.name) + " nor " + call.fallbackName
+                     : "does not export " + std::string(call.name)));
+            return RegistrationResult{RegistrationOutcome::EntryPointMissing};
+        }
+        if (entryKind == EntryPointKind::MachineWide) {
+            kind = EntryPointKind::MachineWide;
+        }
+        ServerCall serverCall;
+        void* address = reinterpret_cast<void*>(entry);
+        if (call.installArguments) {
+            serverCall.installEntryPoint = reinterpret_cast<InstallEntryPoint>(address);
+            serverCall.install = call.installArguments->install ? TRUE : FALSE;
+            serverCall.commandLine = call.installArguments->commandLine.c_str();
+        } else {
+            serverCall.entryPoint = reinterpret_cast<RegistrationEntryPoint>(address);
+        }
+        found.push_back({name, serverCall});
+    }
+    // Once for the run: the server has brought its runtime, or not, by the end of its load.
+    const BridgeCall bridge = CppExceptionBridgeForLoadedServer();
+    const GuardedCall call = [&]() {
+        for (const FoundEntryPoint& entryPoint : found) {
+            const RegistrationOutcome outcome = CallAndReport(path, entryPoint, bridge, options);
+            if (outcome != RegistrationOutcome::Succeeded) {
+                return outcome;
+            }
+        }
+        return RegistrationOutcome::Succeeded;
+    };
+    return RegistrationResult{
+        options.surroundings != nullptr ? options.surroundings->Around(kind, call) : call()};
+}
