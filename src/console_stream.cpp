@@ -1,6 +1,7 @@
 #include "console_stream.h"
 
 #include "error_stream.h"
+#include "message_inserts.h"
 #include "tool_fault.h"
 
 #include <cstring>
@@ -60,7 +61,7 @@ void ConsoleTextStream::Flush() {
     if (!WriteBuffer()) {
         DWORD error = GetLastError();
         std::string message = "Standard output cannot be written";
-        std::string reason = SystemMessage(error);
+        std::string reason = SystemMessage(error, UnnamedFileInsert);
         if (!reason.empty()) {
             message += ": " + reason;
         }

@@ -1,6 +1,7 @@
 #include "registry_redirection.h"
 
 #include "error_stream.h"
+#include "message_inserts.h"
 #include "registry_access.h"
 
 PredefinedKeyOverride::PredefinedKeyOverride(HKEY predefined, HKEY target)
@@ -49,7 +50,7 @@ LSTATUS OpenUserClasses(OwnedRegistryKey& classes) {
 }
 
 void ReportRegistryFailure(const std::string& step, LSTATUS status) {
-    std::string text = SystemMessage(static_cast<DWORD>(status));
+    std::string text = SystemMessage(static_cast<DWORD>(status), UnnamedFileInsert);
     std::string number = "error " + std::to_string(status);
     WriteErrorLine("comenrol: cannot " + step + ": " +
                    (text.empty() ? number : text + " (" + number + ")"));
