@@ -11,6 +11,16 @@ std::u16string Joined(const std::u16string& parent, const std::u16string& child)
     return parent.empty() ? child : parent + u"\\" + child;
 }
 
+void AddWrittenKeys(const RegistryTree& key, const std::u16string& path,
+                    std::vector<WrittenKey>& written) {
+    if (!key.values.empty() || key.subkeys.empty()) {
+        written.push_back({path, !key.values.empty()});
+    }
+    for (const RegistryTree& subkey : key.subkeys) {
+        AddWrittenKeys(subkey, Joined(path, subkey.name), written);
+    }
+}
+
 }  // namespace
 
 bool SameRegistryName(const std::u16string& left, const std::u16string& right) {
@@ -47,9 +57,9 @@ const RegistryTree* FindSubkey(const RegistryTree& tree, const std::u16string& p
     return key;
 }
 
-std::vector<std::u16string> TopmostKeysOutside(const RegistryTree& tree,
-                                               const std::u16string& keptPath) {
-    std::vector<std::u16string> outside;
+std::vector<WrittenKey> KeysWrittenOutside(const RegistryTree& tree,
+                                           const std::u16string& keptPath) {
+    std::vector<WrittenKey> written;
     const RegistryTree* key = &tree;
     std::u16string keyPath;
     std::u16string rest = keptPath;
@@ -58,21 +68,21 @@ std::vector<std::u16string> TopmostKeysOutside(const RegistryTree& tree,
         const std::u16string next = rest.substr(0, end);
         rest = end == std::u16string::npos ? std::u16string() : rest.substr(end + 1);
         if (!key->values.empty()) {
-            outside.push_back(keyPath);
+            written.push_back({keyPath, true});
         }
         const RegistryTree* onTheWay = nullptr;
         for (const RegistryTree& subkey : key->subkeys) {
             if (SameRegistryName(subkey.name, next)) {
                 onTheWay = &subkey;
             } else {
-                outside.push_back(Joined(keyPath, subkey.name));
+                AddWrittenKeys(subkey, Joined(keyPath, subkey.name), written);
             }
         }
         if (onTheWay == nullptr) {
-            return outside;
+            return written;
         }
         key = onTheWay;
         keyPath = Joined(keyPath, onTheWay->name);
     }
-    return outside;
+    return written;
 }

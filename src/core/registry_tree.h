@@ -27,7 +27,16 @@ bool SameRegistryName(const std::u16string& left, const std::u16string& right);
 // The subkey at a backslash-separated path below tree, or null.
 const RegistryTree* FindSubkey(const RegistryTree& tree, const std::u16string& path);
 
-// Paths, relative to tree, of the topmost keys that hold something outside the subtree at
-// keptPath: keys beside that path, and keys on the way to it that hold values of their own.
-std::vector<std::u16string> TopmostKeysOutside(const RegistryTree& tree,
-                                               const std::u16string& keptPath);
+// A key outside the kept subtree that a server wrote, by its path relative to the tree.
+struct WrittenKey {
+    std::u16string path;
+    bool holdsValues = false;  // else an empty key with no subkeys
+};
+
+// The keys that hold something outside the subtree at keptPath, such that a user can find each
+// one: every key that holds values, and every empty key with no subkeys, which is the one a
+// server named when it created a path of keys (in a scratch key every key above it is new too,
+// so the topmost would name only what the machine already has). Keys on the way to keptPath are
+// named only when they hold values. In the order of a walk that names a key before its subkeys.
+std::vector<WrittenKey> KeysWrittenOutside(const RegistryTree& tree,
+                                           const std::u16string& keptPath);

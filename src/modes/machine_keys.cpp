@@ -6,12 +6,13 @@
 const char16_t* const MachineClassesPath = u"Software\\Classes";
 
 bool ReportMachineKeysNotKept(const RegistryTree& machine) {
-    const std::vector<std::u16string> dropped = TopmostKeysOutside(machine, MachineClassesPath);
-    for (const std::u16string& path : dropped) {
-        WriteErrorLine(
-            "comenrol: not kept, the server wrote it for the whole machine: "
-            "HKEY_LOCAL_MACHINE" +
-            (path.empty() ? std::string() : "\\" + AnsiFromUtf16(path)));
+    const std::vector<WrittenKey> dropped = KeysWrittenOutside(machine, MachineClassesPath);
+    for (const WrittenKey& key : dropped) {
+        WriteErrorLine(std::string("comenrol: not kept, ") +
+                       (key.holdsValues ? "values the server wrote for the whole machine: "
+                                        : "a key the server created for the whole machine: ") +
+                       "HKEY_LOCAL_MACHINE" +
+                       (key.path.empty() ? std::string() : "\\" + AnsiFromUtf16(key.path)));
     }
     return !dropped.empty();
 }

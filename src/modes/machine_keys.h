@@ -8,6 +8,7 @@
 // Where the server's machine-wide classes live below HKEY_LOCAL_MACHINE.
 extern const char16_t* const MachineClassesPath;
 
-// One comenrol: line for each topmost key below HKEY_LOCAL_MACHINE that holds something other
-// than classes; gives whether there was any.
+// One comenrol: line for each key below HKEY_LOCAL_MACHINE, other than classes, that the server
+// gave values or created empty; gives whether there was any. The words hold for an
+// unregistration too, which may create or write a key it means to clean.
 bool ReportMachineKeysNotKept(const RegistryTree& machine);

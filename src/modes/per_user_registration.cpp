@@ -2,6 +2,7 @@
 
 #include "modes/machine_keys.h"
 #include "modes/registry_access.h"
+#include "modes/registry_link.h"
 #include "modes/registry_redirection.h"
 #include "platform/error_stream.h"
 
@@ -27,63 +28,69 @@ RegistrationOutcome PerUserRedirection::Around(EntryPointKind kind, const Guarde
         return call();
     }
     OwnedRegistryKey userClasses;
-    if (const LSTATUS status = OpenUserClasses(userClasses); status != ERROR_SUCCESS) {
+    std::wstring userClassesKernelName;
+    LSTATUS status = OpenUserClasses(userClasses);
+    if (status == ERROR_SUCCESS) {
+        status = RegistryKeyKernelName(userClasses.Get(), userClassesKernelName);
+    }
+    if (status != ERROR_SUCCESS) {
         ReportRegistryFailure("open HKEY_CURRENT_USER\\Software\\Classes", status);
         return RegistrationOutcome::ToolFailed;
     }
     const ScratchKey machine;
-    if (machine.Status() != ERROR_SUCCESS) {
-        ReportRegistryFailure("create a scratch key under HKEY_CURRENT_USER\\Software",
-                              machine.Status());
-        return RegistrationOutcome::ToolFailed;
-    }
-    // The server sees the user's classes where it looks for the machine's, so that it can
-    // update or remove them there too.
-    RegistryTree userClassesBefore;
-    OwnedRegistryKey machineClasses;
-    LSTATUS status = ReadRegistryTree(userClasses.Get(), userClassesBefore);
+    OwnedRegistryKey machineSoftware;
+    status = machine.Status();
     if (status == ERROR_SUCCESS) {
-        status = machine.CreateSubkey(L"Software\\Classes", machineClasses);
+        status = machine.CreateSubkey(L"Software", machineSoftware);
     }
-    if (status == ERROR_SUCCESS) {
-        status = WriteRegistryTree(machineClasses.Get(), userClassesBefore);
-    }
-    machineClasses = OwnedRegistryKey();
     if (status != ERROR_SUCCESS) {
-        ReportRegistryFailure("copy the user's classes into the scratch key", status);
+        ReportRegistryFailure("create a scratch key under HKEY_CURRENT_USER\\Software", status);
         return RegistrationOutcome::ToolFailed;
     }
 
     RegistrationOutcome outcome;
     {
-        const PredefinedKeyOverride classesRoot(HKEY_CLASSES_ROOT, userClasses.Get());
-        const PredefinedKeyOverride localMachine(HKEY_LOCAL_MACHINE, machine.Get());
-        if (classesRoot.Status() != ERROR_SUCCESS || localMachine.Status() != ERROR_SUCCESS) {
-            ReportRegistryFailure("redirect HKEY_CLASSES_ROOT and HKEY_LOCAL_MACHINE",
-                                  classesRoot.Status() != ERROR_SUCCESS ? classesRoot.Status()
-                                                                        : localMachine.Status());
+        // The server finds the user's classes where it looks for the machine's, and what it
+        // writes or deletes there is done in them at once, as through HKEY_CLASSES_ROOT: nothing
+        // of the user's is copied, and nothing is merged afterwards.
+        RegistryLink machineClasses(machineSoftware.Get(), L"Classes", userClassesKernelName);
+        if (machineClasses.Status() != ERROR_SUCCESS) {
+            ReportRegistryFailure(
+                "link the scratch key's Software\\Classes to HKEY_CURRENT_USER\\Software\\Classes",
+                machineClasses.Status());
             return RegistrationOutcome::ToolFailed;
         }
-        EnablePerUserTypeLibraryRegistration();
-        outcome = call();
+        {
+            const PredefinedKeyOverride classesRoot(HKEY_CLASSES_ROOT, userClasses.Get());
+            const PredefinedKeyOverride localMachine(HKEY_LOCAL_MACHINE, machine.Get());
+            if (classesRoot.Status() != ERROR_SUCCESS || localMachine.Status() != ERROR_SUCCESS) {
+                ReportRegistryFailure("redirect HKEY_CLASSES_ROOT and HKEY_LOCAL_MACHINE",
+                                      classesRoot.Status() != ERROR_SUCCESS
+                                          ? classesRoot.Status()
+                                          : localMachine.Status());
+                return RegistrationOutcome::ToolFailed;
+            }
+            EnablePerUserTypeLibraryRegistration();
+            outcome = call();
+        }
+        // Before the scratch key is read or deleted, so that neither goes into the user's
+        // classes through the link.
+        if (const LSTATUS removed = machineClasses.Remove(); removed != ERROR_SUCCESS) {
+            ReportRegistryFailure("remove the scratch key's link to the user's classes", removed);
+            return RegistrationOutcome::ToolFailed;
+        }
     }
+
+    // What is left in the scratch key is what the server wrote for the machine outside the
+    // classes, after a failure or a fault as well.
+    RegistryTree written;
+    if (status = ReadRegistryTree(machine.Get(), written); status != ERROR_SUCCESS) {
+        ReportRegistryFailure("read what the server wrote for the machine", status);
+        return RegistrationOutcome::ToolFailed;
+    }
+    const bool notKept = ReportMachineKeysNotKept(written);
     if (outcome != RegistrationOutcome::Succeeded) {
         return outcome;
     }
-
-    RegistryTree written;
-    status = ReadRegistryTree(machine.Get(), written);
-    if (status == ERROR_SUCCESS) {
-        const RegistryTree* classesAfter = FindSubkey(written, MachineClassesPath);
-        // A server that removed the whole of Software\Classes meant its own keys, not the
-        // user's every class.
-        status = ApplyRegistryChanges(userClasses.Get(), userClassesBefore,
-                                      classesAfter != nullptr ? *classesAfter : userClassesBefore);
-    }
-    if (status != ERROR_SUCCESS) {
-        ReportRegistryFailure(
-            "merge the server's classes into HKEY_CURRENT_USER\\Software\\Classes", status);
-        return RegistrationOutcome::ToolFailed;
-    }
-    return ReportMachineKeysNotKept(written) ? RegistrationOutcome::RegisteredInPart : outcome;
+    return notKept ? RegistrationOutcome::RegisteredInPart : outcome;
 }

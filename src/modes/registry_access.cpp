@@ -22,60 +22,6 @@ std::string AnsiFromUtf16(const std::u16string& text) {
     return ansi;
 }
 
-namespace {
-
-const RegistryValueData* FindValue(const RegistryTree& tree, const std::u16string& name) {
-    for (const RegistryValueData& value : tree.values) {
-        if (SameRegistryName(value.name, name)) {
-            return &value;
-        }
-    }
-    return nullptr;
-}
-
-const RegistryTree* FindChild(const RegistryTree& tree, const std::u16string& name) {
-    for (const RegistryTree& subkey : tree.subkeys) {
-        if (SameRegistryName(subkey.name, name)) {
-            return &subkey;
-        }
-    }
-    return nullptr;
-}
-
-bool SameValue(const RegistryValueData* left, const RegistryValueData& right) {
-    return left != nullptr && left->type == right.type && left->data == right.data;
-}
-
-bool SameTree(const RegistryTree& left, const RegistryTree& right) {
-    if (left.values.size() != right.values.size() || left.subkeys.size() != right.subkeys.size()) {
-        return false;
-    }
-    for (const RegistryValueData& value : right.values) {
-        if (!SameValue(FindValue(left, value.name), value)) {
-            return false;
-        }
-    }
-    for (const RegistryTree& subkey : right.subkeys) {
-        const RegistryTree* other = FindChild(left, subkey.name);
-        if (other == nullptr || !SameTree(*other, subkey)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-LSTATUS SetValue(HKEY key, const RegistryValueData& value) {
-    return RegSetValueExW(key, WideFromUtf16(value.name).c_str(), 0, value.type, value.data.data(),
-                          static_cast<DWORD>(value.data.size()));
-}
-
-LSTATUS CreateSubkey(HKEY key, const std::u16string& name, OwnedRegistryKey& subkey) {
-    return RegCreateKeyExW(key, WideFromUtf16(name).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                           KEY_ALL_ACCESS, nullptr, subkey.Receive(), nullptr);
-}
-
-}  // namespace
-
 LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree) {
     DWORD subkeyCount = 0;
     DWORD longestSubkeyName = 0;
@@ -117,8 +63,8 @@ LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree) {
         OwnedRegistryKey subkey;
         status =
             RegOpenKeyExW(key, WideFromUtf16(subtree.name).c_str(), 0, KEY_READ, subkey.Receive());
-        // A key this user may not read is left out: copied into the scratch key it would be
-        // missing before the call and after it alike, so nothing is done to it.
+        // A key this user may not read, which only the server can have made so, is left out
+        // rather than ending the walk.
         if (status == ERROR_ACCESS_DENIED) {
             continue;
         }
@@ -129,69 +75,6 @@ LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree) {
             return status;
         }
         tree.subkeys.push_back(std::move(subtree));
-    }
-    return ERROR_SUCCESS;
-}
-
-LSTATUS WriteRegistryTree(HKEY key, const RegistryTree& tree) {
-    for (const RegistryValueData& value : tree.values) {
-        if (const LSTATUS status = SetValue(key, value); status != ERROR_SUCCESS) {
-            return status;
-        }
-    }
-    for (const RegistryTree& subtree : tree.subkeys) {
-        OwnedRegistryKey subkey;
-        LSTATUS status = CreateSubkey(key, subtree.name, subkey);
-        if (status == ERROR_SUCCESS) {
-            status = WriteRegistryTree(subkey.Get(), subtree);
-        }
-        if (status != ERROR_SUCCESS) {
-            return status;
-        }
-    }
-    return ERROR_SUCCESS;
-}
-
-LSTATUS ApplyRegistryChanges(HKEY key, const RegistryTree& before, const RegistryTree& after) {
-    for (const RegistryValueData& value : before.values) {
-        if (FindValue(after, value.name) == nullptr) {
-            const LSTATUS status = RegDeleteValueW(key, WideFromUtf16(value.name).c_str());
-            if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
-                return status;
-            }
-        }
-    }
-    for (const RegistryValueData& value : after.values) {
-        if (!SameValue(FindValue(before, value.name), value)) {
-            if (const LSTATUS status = SetValue(key, value); status != ERROR_SUCCESS) {
-                return status;
-            }
-        }
-    }
-    for (const RegistryTree& subtree : before.subkeys) {
-        if (FindChild(after, subtree.name) == nullptr) {
-            const LSTATUS status = DeleteRegistryTree(key, WideFromUtf16(subtree.name));
-            if (status != ERROR_SUCCESS) {
-                return status;
-            }
-        }
-    }
-    static const RegistryTree empty;
-    for (const RegistryTree& subtree : after.subkeys) {
-        const RegistryTree* old = FindChild(before, subtree.name);
-        // Left alone when the server did not touch it: it may have changed it in the user's
-        // classes directly, through HKEY_CLASSES_ROOT.
-        if (old != nullptr && SameTree(*old, subtree)) {
-            continue;
-        }
-        OwnedRegistryKey subkey;
-        LSTATUS status = CreateSubkey(key, subtree.name, subkey);
-        if (status == ERROR_SUCCESS) {
-            status = ApplyRegistryChanges(subkey.Get(), old != nullptr ? *old : empty, subtree);
-        }
-        if (status != ERROR_SUCCESS) {
-            return status;
-        }
     }
     return ERROR_SUCCESS;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Moves registry trees between the registry and memory, through open keys only, so that it
-// works while the predefined keys are redirected.
+// Reads registry trees into memory and deletes them, through open keys only, so that it works
+// while the predefined keys are redirected.
 
 #include "core/registry_tree.h"
 
@@ -16,15 +16,6 @@ std::string AnsiFromUtf16(const std::u16string& text);
 
 // Everything below key that this user may read; the tree's own name is left empty.
 LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree);
-
-// Creates every subkey of tree below key and sets every value, keeping what key already holds.
-LSTATUS WriteRegistryTree(HKEY key, const RegistryTree& tree);
-
-// Makes what is below key equal to after, where before is what was below it when after was
-// taken from a copy of it: what the copy lost is deleted, what it gained or changed is written.
-// Whatever the copy left as it was is not touched in key, so what came into key meanwhile, or
-// was changed or removed there, stays so.
-LSTATUS ApplyRegistryChanges(HKEY key, const RegistryTree& before, const RegistryTree& after);
 
 // Deletes name below parent with all its subkeys; a missing key is no error.
 LSTATUS DeleteRegistryTree(HKEY parent, const std::wstring& name);

@@ -208,9 +208,7 @@ TEST_F(CaptureMode, EveryValueTypeRoundTripsThroughTheFileByteForByte) {
 TEST_F(CaptureMode, WithUserLeavesOutWhatIsNoClassAndSaysSo) {
     const ChildResult result = Capture("/user", ServerPath(RegistryFixtureFileName.c_str()));
     EXPECT_TRUE(ExitedWith(result, 7));
-    EXPECT_EQ(result.standardError,
-              "comenrol: not kept, the server wrote it for the whole machine: "
-              "HKEY_LOCAL_MACHINE\\Software\\ComenrolFixture Vendor\r\n");
+    EXPECT_EQ(result.standardError, VendorKeysNotKept);
     const std::string file = ReadWholeFile(File());
     EXPECT_NE(
         file.find(Utf16Data(L"[HKEY_CURRENT_USER\\Software\\Classes\\ComenrolFixture.Values]")),

@@ -3,6 +3,13 @@
 #include "programs_under_test.h"
 #include "registry_key.h"
 
+// In the registry's order of the keys.
+const char* const VendorKeysNotKept =
+    "comenrol: not kept, a key the server created for the whole machine: "
+    "HKEY_LOCAL_MACHINE\\Software\\ComenrolFixture Vendor\\Cache\\Empty\r\n"
+    "comenrol: not kept, values the server wrote for the whole machine: "
+    "HKEY_LOCAL_MACHINE\\Software\\ComenrolFixture Vendor\\Settings\r\n";
+
 std::vector<std::wstring> ScratchKeysLeft() {
     std::vector<std::wstring> left;
     RegistryKey software;

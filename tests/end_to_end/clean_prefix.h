@@ -16,6 +16,9 @@ const std::wstring SampleMachineServerFileName = L"comenrol_sample_machine.dll";
 const std::wstring RegistryFixtureFileName = L"fixture_registry.dll";
 const std::wstring AtlStyleFixtureFileName = L"fixture_atl_style.dll";
 
+// What /user and /capture: with /user say of the registry fixture's vendor keys.
+extern const char* const VendorKeysNotKept;
+
 // The whole of HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER as they are now.
 struct MachineAndUser {
     RegistrySnapshot machine = TakeRegistrySnapshot(HKEY_LOCAL_MACHINE);

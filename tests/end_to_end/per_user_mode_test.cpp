@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -17,8 +18,23 @@ const std::wstring FixtureThroughRootKey = L"Software\\Classes\\ComenrolFixture.
 const std::wstring JscriptClassKey =
     L"Software\\Classes\\CLSID\\{F414C260-6AC0-11CF-B6D1-00AA00BBBB58}";
 
+const std::wstring OtherProgramKey = L"Software\\Classes\\ComenrolFixture.OtherProgram";
+
 class PerUserMode : public testing::Test {
 protected:
+    // The user's own classes, as a profile holds them, which no run may change.
+    void SetUp() override {
+        ASSERT_EQ(WriteString(HKEY_CURRENT_USER, L"Software\\Classes\\.comenrol-own", L"",
+                              L"ComenrolOwn.File"),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(WriteString(HKEY_CURRENT_USER,
+                              L"Software\\Classes\\.comenrol-own\\OpenWithProgids",
+                              L"ComenrolOwn.File", L""),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(WriteString(HKEY_CURRENT_USER, L"Software\\Classes\\ComenrolOwn.File\\shell",
+                              L"", L"open"),
+                  ERROR_SUCCESS);
+    }
     void TearDown() override {
         EXPECT_EQ(ScratchKeysLeft(), std::vector<std::wstring>{});
         const std::string changed = SnapshotDifferences(before_.machine, MachineAndUser().machine);
@@ -50,9 +66,7 @@ TEST_F(PerUserMode, NamesWhatWasNotAClassAndEndsWithStatusSeven) {
     const ChildResult result = RunComenrol("/user", server);
     EXPECT_TRUE(ExitedWith(result, 7));
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.standardError,
-              "comenrol: not kept, the server wrote it for the whole machine: "
-              "HKEY_LOCAL_MACHINE\\Software\\ComenrolFixture Vendor\r\n");
+    EXPECT_EQ(result.standardError, VendorKeysNotKept);
     EXPECT_EQ(ReadString(HKEY_CURRENT_USER, FixtureValuesKey, L"Text"),
               L"Gr\u00fc\u00dfe \u65e5\u672c \u20ac");
     EXPECT_EQ(ReadString(HKEY_CURRENT_USER, FixtureThroughRootKey, L""),
@@ -127,6 +141,108 @@ TEST_F(PerUserMode, FaultInTheServerLeavesNoScratchKey) {
                                            {{"COMENROL_FIXTURE_ACTION", "read-null"}});
     EXPECT_TRUE(ExitedWith(result, 6));
     EXPECT_NE(result.standardOutput.find("Access violation"), std::string::npos) << Printed(result);
+}
+
+struct RoundTripCase {
+    const char* name;
+    std::wstring server;
+    const char* fixtureAction;
+    DWORD registerStatus;
+};
+
+// Each server registered and unregistered again; the sample and the registry fixture delete
+// through HKLM\Software\Classes.
+const RoundTripCase RoundTripCases[] = {
+    {"MachineOnlySample", SampleMachineServerFileName, "", 0},
+    {"RegistryFixture", RegistryFixtureFileName, "", 7},
+    {"RegistryFixtureClassesOnly", RegistryFixtureFileName, "classes-only", 0},
+    {"WinesJscript", L"", "", 0},
+};
+
+class RoundTrip : public PerUserMode, public testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(RoundTrip, UnregisteringLeavesTheUserAsBeforeRegistering) {
+    const std::wstring server = GetParam().server.empty() ? SystemPath(L"jscript.dll")
+                                                          : ServerPath(GetParam().server.c_str());
+    const std::map<std::string, std::string> environment = {
+        {"COMENROL_FIXTURE_ACTION", GetParam().fixtureAction}};
+    const RegistrySnapshot before = TakeRegistrySnapshot(HKEY_CURRENT_USER);
+    ASSERT_TRUE(ExitedWith(RunComenrol("/user", server, environment), GetParam().registerStatus));
+    EXPECT_NE(SnapshotDifferences(before, TakeRegistrySnapshot(HKEY_CURRENT_USER)), "");
+    const ChildResult removal = RunComenrol("/u /user", server, environment);
+    ASSERT_TRUE(ExitedWith(removal, 0));
+    EXPECT_EQ(Printed(removal), "");
+    EXPECT_EQ(SnapshotDifferences(before, TakeRegistrySnapshot(HKEY_CURRENT_USER)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RoundTrip, testing::ValuesIn(RoundTripCases),
+                         [](const testing::TestParamInfo<RoundTripCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(PerUserMode, KeepsWhatAnotherProgramWroteIntoTheUsersClassesMeanwhile) {
+    const std::wstring server = ServerPath(RegistryFixtureFileName.c_str());
+    const std::map<std::string, std::string> environment = {
+        {"COMENROL_FIXTURE_ACTION", "other-program"}};
+    ASSERT_TRUE(ExitedWith(RunComenrol("/user", server, environment), 7));
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, OtherProgramKey, L"DllRegisterServer"), L"written");
+    ASSERT_TRUE(ExitedWith(RunComenrol("/u /user", server, environment), 0));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, FixtureValuesKey));
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, OtherProgramKey, L"DllRegisterServer"), L"written");
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, OtherProgramKey, L"DllUnregisterServer"), L"written");
+    EXPECT_EQ(DeleteTree(HKEY_CURRENT_USER, OtherProgramKey), ERROR_SUCCESS);
+}
+
+struct UnfinishedCase {
+    const char* name;
+    const char* fixtureAction;
+    DWORD status;
+};
+
+const UnfinishedCase UnfinishedCases[] = {
+    {"FailureStatus", "fail-after-writing", 5},
+    {"Fault", "fault-after-writing", 6},
+};
+
+class UnfinishedRegistration : public PerUserMode,
+                               public testing::WithParamInterface<UnfinishedCase> {};
+
+// The server wrote its classes through both roots before it failed: either way they stay, as
+// they would without /user, and its machine keys are named and dropped all the same.
+TEST_P(UnfinishedRegistration, KeepsTheClassesWrittenThroughEitherRoot) {
+    const std::wstring server = ServerPath(RegistryFixtureFileName.c_str());
+    const ChildResult result =
+        RunComenrol("/user", server, {{"COMENROL_FIXTURE_ACTION", GetParam().fixtureAction}});
+    EXPECT_TRUE(ExitedWith(result, GetParam().status));
+    EXPECT_NE(result.standardError.find(VendorKeysNotKept), std::string::npos) << Printed(result);
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, FixtureValuesKey, L"Text"),
+              L"Gr\u00fc\u00dfe \u65e5\u672c \u20ac");
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, FixtureThroughRootKey, L""),
+              L"through HKEY_CLASSES_ROOT");
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"Software\\ComenrolFixture Vendor"));
+    ASSERT_TRUE(ExitedWith(RunComenrol("/u /user", server), 0));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, FixtureValuesKey));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, FixtureThroughRootKey));
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, UnfinishedRegistration, testing::ValuesIn(UnfinishedCases),
+                         [](const testing::TestParamInfo<UnfinishedCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(PerUserMode, UnregistrationThatCreatesAMachineKeyNamesItAndEndsWithStatusSeven) {
+    const std::wstring server = ServerPath(RegistryFixtureFileName.c_str());
+    ASSERT_TRUE(
+        ExitedWith(RunComenrol("/user", server, {{"COMENROL_FIXTURE_ACTION", "classes-only"}}), 0));
+    const ChildResult removal = RunComenrol(
+        "/u /user", server, {{"COMENROL_FIXTURE_ACTION", "unregister-leaves-vendor-key"}});
+    EXPECT_TRUE(ExitedWith(removal, 7));
+    EXPECT_EQ(removal.standardOutput, "");
+    EXPECT_EQ(removal.standardError,
+              "comenrol: not kept, a key the server created for the whole machine: "
+              "HKEY_LOCAL_MACHINE\\Software\\ComenrolFixture Vendor\\Settings\r\n");
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, FixtureValuesKey));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"Software\\ComenrolFixture Vendor"));
 }
 
 }  // namespace

@@ -16,25 +16,27 @@ RegistryTree Key(const std::u16string& name, std::vector<RegistryTree> subkeys =
     return key;
 }
 
-std::vector<std::string> Narrowed(const std::vector<std::u16string>& paths) {
-    std::vector<std::string> narrow;
-    for (const std::u16string& path : paths) {
-        narrow.emplace_back(path.begin(), path.end());
+// "values PATH" for a key that holds values, "created PATH" for an empty one.
+std::vector<std::string> Described(const std::vector<WrittenKey>& keys) {
+    std::vector<std::string> described;
+    for (const WrittenKey& key : keys) {
+        described.push_back((key.holdsValues ? "values " : "created ") +
+                            std::string(key.path.begin(), key.path.end()));
     }
-    return narrow;
+    return described;
 }
 
 struct OutsideCase {
     const char* name;
     RegistryTree machine;
-    std::vector<std::string> outside;
+    std::vector<std::string> written;
 };
 
 class KeysOutsideTheClasses : public testing::TestWithParam<OutsideCase> {};
 
-TEST_P(KeysOutsideTheClasses, AreTheTopmostOnesOnly) {
-    EXPECT_EQ(Narrowed(TopmostKeysOutside(GetParam().machine, u"Software\\Classes")),
-              GetParam().outside);
+TEST_P(KeysOutsideTheClasses, AreThoseWithValuesAndTheEmptyOnesAtTheEnds) {
+    EXPECT_EQ(Described(KeysWrittenOutside(GetParam().machine, u"Software\\Classes")),
+              GetParam().written);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -49,17 +51,34 @@ INSTANTIATE_TEST_SUITE_P(
         OutsideCase{
             "VendorBesideTheClasses",
             Key(u"", {Key(u"Software", {Key(u"Classes"), Key(u"Vendor", {Key(u"Viewer")})})}),
-            {"Software\\Vendor"}},
+            {"created Software\\Vendor\\Viewer"}},
         OutsideCase{"OtherTopKeys",
                     Key(u"", {Key(u"System", {Key(u"Deep")}), Key(u"Software", {Key(u"Classes")}),
                               Key(u"Hardware")}),
-                    {"System", "Hardware"}},
-        OutsideCase{
-            "ValueOnTheWay", Key(u"", {Key(u"Software", {Key(u"Classes")}, true)}), {"Software"}},
-        OutsideCase{"ValueOnTheMachineItself", Key(u"", {}, true), {""}},
+                    {"created System\\Deep", "created Hardware"}},
+        OutsideCase{"ValueOnTheWay",
+                    Key(u"", {Key(u"Software", {Key(u"Classes")}, true)}),
+                    {"values Software"}},
+        OutsideCase{"ValueOnTheMachineItself", Key(u"", {}, true), {"values "}},
         OutsideCase{"SoftwareWithoutClasses",
                     Key(u"", {Key(u"Software", {Key(u"Vendor")})}),
-                    {"Software\\Vendor"}}),
+                    {"created Software\\Vendor"}},
+        OutsideCase{"ValuesDeepInAVendorKeyBesideAnEmptyOne",
+                    Key(u"", {Key(u"Software",
+                                  {Key(u"Vendor", {Key(u"Settings", {}, true),
+                                                   Key(u"Cache", {Key(u"Empty")})})})}),
+                    {"values Software\\Vendor\\Settings", "created Software\\Vendor\\Cache\\Empty"}},
+        OutsideCase{
+            "EveryKeyWithValuesAtEveryDepth",
+            Key(u"", {Key(u"Software",
+                          {Key(u"Classes", {Key(u"CLSID", {}, true)}),
+                           Key(u"Microsoft",
+                               {Key(u"Windows", {Key(u"CurrentVersion", {}, true)}, true),
+                                Key(u"Windows NT", {Key(u"Run", {}, true), Key(u"Empty")})})})}),
+            {"values Software\\Microsoft\\Windows",
+             "values Software\\Microsoft\\Windows\\CurrentVersion",
+             "values Software\\Microsoft\\Windows NT\\Run",
+             "created Software\\Microsoft\\Windows NT\\Empty"}}),
     [](const testing::TestParamInfo<OutsideCase>& info) { return std::string(info.param.name); });
 
 TEST(FindSubkey, FollowsThePathWithoutRegardToCase) {
