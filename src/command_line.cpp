@@ -26,8 +26,8 @@ int ExitStatusFor(const RegistrationResult& result) {
         return ExitRegistrationFailed;
     case RegistrationOutcome::EntryPointFaulted:
         return ExitEntryPointFaulted;
-    case RegistrationOutcome::RegisteredInPart:
-        return ExitRegisteredInPart;
+    case RegistrationOutcome::MachineKeysNotKept:
+        return ExitMachineKeysNotKept;
     case RegistrationOutcome::ToolFailed:
         return ExitToolFailed;
     case RegistrationOutcome::HandedOver:

@@ -11,7 +11,7 @@ enum ExitStatus : int {
     ExitEntryPointMissing = 4,
     ExitRegistrationFailed = 5,
     ExitEntryPointFaulted = 6,
-    ExitRegisteredInPart = 7,
+    ExitMachineKeysNotKept = 7,
 };
 
 // Parses this process's command line and carries it out; gives the exit status.

@@ -185,8 +185,8 @@ std::vector<std::string> CommandArguments(const Command& command) {
         }
     }
     if (command.callInstall) {
-        arguments.push_back(command.installCommandLine.empty() ? "/i"
-                                                               : "/i:" + command.installCommandLine);
+        arguments.push_back(
+            command.installCommandLine.empty() ? "/i" : "/i:" + command.installCommandLine);
     }
     if (command.skipRegistration) {
         arguments.push_back("/n");
@@ -224,8 +224,8 @@ const std::vector<std::string>& HelpLines() {
         "  4  the library exports no registration entry point, or no DllInstall for /i",
         "  5  an entry point returned a failure status; a call after it is not made",
         "  6  an entry point raised a fault; its message is on standard output",
-        "  7  registered for the user in part: keys the server wrote elsewhere on the machine",
-        "     were not kept (standard error names them)",
+        "  7  with /user: done in the user's classes, but keys the server wrote or created",
+        "     for the whole machine were not kept (standard error names them)",
     };
     return lines;
 }

@@ -92,5 +92,5 @@ RegistrationOutcome PerUserRedirection::Around(EntryPointKind kind, const Guarde
     if (outcome != RegistrationOutcome::Succeeded) {
         return outcome;
     }
-    return notKept ? RegistrationOutcome::RegisteredInPart : outcome;
+    return notKept ? RegistrationOutcome::MachineKeysNotKept : outcome;
 }

@@ -101,5 +101,5 @@ RegistrationOutcome RegistryCapture::Around(EntryPointKind, const GuardedCall& c
     if (!ReplaceFile(file_, RegFileBytes(RegFileText(sections)))) {
         return RegistrationOutcome::ToolFailed;
     }
-    return notKept ? RegistrationOutcome::RegisteredInPart : outcome;
+    return notKept ? RegistrationOutcome::MachineKeysNotKept : outcome;
 }

@@ -48,10 +48,9 @@ LSTATUS RegistryKeyKernelName(HKEY key, std::wstring& name) {
 }
 
 RegistryLink::RegistryLink(HKEY parent, const wchar_t* name, const std::wstring& target)
-    : status_(RegCreateKeyExW(parent, name, 0, nullptr,
-                              REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
-                              KEY_SET_VALUE | KEY_CREATE_LINK | DELETE, nullptr, link_.Receive(),
-                              nullptr)) {
+    : status_(RegCreateKeyExW(
+          parent, name, 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+          KEY_SET_VALUE | KEY_CREATE_LINK | DELETE, nullptr, link_.Receive(), nullptr)) {
     if (status_ == ERROR_SUCCESS) {
         // The kernel takes the name without a terminating zero.
         status_ = RegSetValueExW(link_.Get(), L"SymbolicLinkValue", 0, REG_LINK,

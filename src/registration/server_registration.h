@@ -10,12 +10,12 @@
 enum class RegistrationOutcome {
     Succeeded,  // the entry point returned a status of 0 or more
     LoadFailed,
-    EntryPointMissing,  // an entry point is exported under none of its names
-    EntryPointFailed,   // an entry point returned a negative status
-    EntryPointFaulted,  // the fault guard caught a fault and wrote its message
-    RegisteredInPart,   // succeeded, but some of what the server wrote was not kept
-    ToolFailed,         // the tool's own work around the call failed; said on standard error
-    HandedOver,         // the library is for the twin's architecture, and the twin did the job
+    EntryPointMissing,   // an entry point is exported under none of its names
+    EntryPointFailed,    // an entry point returned a negative status
+    EntryPointFaulted,   // the fault guard caught a fault and wrote its message
+    MachineKeysNotKept,  // succeeded, but what the server wrote for the whole machine was not kept
+    ToolFailed,          // the tool's own work around the call failed; said on standard error
+    HandedOver,          // the library is for the twin's architecture, and the twin did the job
 };
 
 enum class EntryPointKind { PerUser, MachineWide };

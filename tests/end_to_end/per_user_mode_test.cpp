@@ -27,12 +27,12 @@ protected:
         ASSERT_EQ(WriteString(HKEY_CURRENT_USER, L"Software\\Classes\\.comenrol-own", L"",
                               L"ComenrolOwn.File"),
                   ERROR_SUCCESS);
-        ASSERT_EQ(WriteString(HKEY_CURRENT_USER,
-                              L"Software\\Classes\\.comenrol-own\\OpenWithProgids",
-                              L"ComenrolOwn.File", L""),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(WriteString(HKEY_CURRENT_USER, L"Software\\Classes\\ComenrolOwn.File\\shell",
-                              L"", L"open"),
+        ASSERT_EQ(
+            WriteString(HKEY_CURRENT_USER, L"Software\\Classes\\.comenrol-own\\OpenWithProgids",
+                        L"ComenrolOwn.File", L""),
+            ERROR_SUCCESS);
+        ASSERT_EQ(WriteString(HKEY_CURRENT_USER, L"Software\\Classes\\ComenrolOwn.File\\shell", L"",
+                              L"open"),
                   ERROR_SUCCESS);
     }
     void TearDown() override {

@@ -58,9 +58,7 @@ protected:
     }
 
     // The target as it must be whatever was done to the link.
-    void ExpectTargetWhole() {
-        EXPECT_EQ(ReadString(rootKey_.Get(), L"Target\\Kept"), L"target");
-    }
+    void ExpectTargetWhole() { EXPECT_EQ(ReadString(rootKey_.Get(), L"Target\\Kept"), L"target"); }
 
     const std::wstring root_ =
         L"Software\\ComenrolUnitTest " + std::to_wstring(GetCurrentProcessId());

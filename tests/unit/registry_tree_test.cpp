@@ -63,11 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
         OutsideCase{"SoftwareWithoutClasses",
                     Key(u"", {Key(u"Software", {Key(u"Vendor")})}),
                     {"created Software\\Vendor"}},
-        OutsideCase{"ValuesDeepInAVendorKeyBesideAnEmptyOne",
-                    Key(u"", {Key(u"Software",
-                                  {Key(u"Vendor", {Key(u"Settings", {}, true),
-                                                   Key(u"Cache", {Key(u"Empty")})})})}),
-                    {"values Software\\Vendor\\Settings", "created Software\\Vendor\\Cache\\Empty"}},
+        OutsideCase{
+            "ValuesDeepInAVendorKeyBesideAnEmptyOne",
+            Key(u"", {Key(u"Software", {Key(u"Vendor", {Key(u"Settings", {}, true),
+                                                        Key(u"Cache", {Key(u"Empty")})})})}),
+            {"values Software\\Vendor\\Settings", "created Software\\Vendor\\Cache\\Empty"}},
         OutsideCase{
             "EveryKeyWithValuesAtEveryDepth",
             Key(u"", {Key(u"Software",
