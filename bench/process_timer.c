@@ -2,8 +2,10 @@
 // waits for it to end and reports the wall-clock spread per command. The commands take turns,
 // each round starting with the next one, so drift in the machine's load hits all alike.
 //
-// process_timer runs warmups name command [name command ...]
-// Prints one tab-separated line per command: name runs median q1 q3 min max, in milliseconds.
+// process_timer [/samples] runs warmups name command [name command ...]
+// Prints one tab-separated line per command: name runs median q1 q3 min max, in milliseconds;
+// with /samples, name and every run's time in order of size instead, so that runs taken in turns
+// with the commands of another prefix can be pooled.
 // Every run must exit with 0; the first that does not ends the timing with exit status 1.
 
 #include <windows.h>
@@ -88,8 +90,13 @@ static double Quantile(const double* sorted, int count, double fraction) {
 }
 
 int main(int argc, char** argv) {
+    BOOL samples = argc > 1 && strcmp(argv[1], "/samples") == 0;
+    if (samples) {
+        --argc;
+        ++argv;
+    }
     if (argc < 5 || (argc - 3) % 2 != 0) {
-        fprintf(stderr, "process_timer runs warmups name command [name command ...]\n");
+        fprintf(stderr, "process_timer [/samples] runs warmups name command [name command ...]\n");
         return 2;
     }
     int runs = atoi(argv[1]);
@@ -135,6 +142,14 @@ int main(int argc, char** argv) {
     for (int index = 0; index < contenderCount; ++index) {
         double* sorted = contenders[index].milliseconds;
         qsort(sorted, (size_t)runs, sizeof(double), CompareMilliseconds);
+        if (samples) {
+            printf("%s", contenders[index].name);
+            for (int run = 0; run < runs; ++run) {
+                printf("\t%.3f", sorted[run]);
+            }
+            printf("\n");
+            continue;
+        }
         printf("%s\t%d\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\n", contenders[index].name, runs,
                Quantile(sorted, runs, 0.5), Quantile(sorted, runs, 0.25),
                Quantile(sorted, runs, 0.75), sorted[0], sorted[runs - 1]);

@@ -2,9 +2,9 @@
 
 // /user: a server that offers only machine-wide registration is registered for the current
 // user by redirecting HKEY_CLASSES_ROOT to HKCU\Software\Classes and HKEY_LOCAL_MACHINE to a
-// scratch key for the length of its call. What it wrote under the scratch's Software\Classes is
-// kept for the user; anything else it wrote to the machine is named on standard error and
-// dropped. Nothing under HKEY_LOCAL_MACHINE changes.
+// scratch key for the length of its call, whose Software\Classes is a link to the user's
+// classes: the server's classes go there directly through either root. Anything else it wrote to
+// the machine is named on standard error and dropped. Nothing under HKEY_LOCAL_MACHINE changes.
 
 #include "registration/server_registration.h"
 

@@ -2,6 +2,7 @@
 
 #include "core/message_inserts.h"
 #include "modes/registry_access.h"
+#include "modes/registry_link.h"
 #include "platform/error_stream.h"
 
 PredefinedKeyOverride::PredefinedKeyOverride(HKEY predefined, HKEY target)
@@ -27,7 +28,7 @@ ScratchKey::ScratchKey()
       status_(CreateKey(HKEY_CURRENT_USER, L"Software", software_)) {
     if (status_ == ERROR_SUCCESS) {
         // A key left by an earlier run with the same process id would mix into this one's.
-        status_ = DeleteRegistryTree(software_.Get(), name_);
+        status_ = DeleteTree();
     }
     if (status_ == ERROR_SUCCESS) {
         status_ = CreateKey(software_.Get(), name_.c_str(), key_);
@@ -37,8 +38,15 @@ ScratchKey::ScratchKey()
 ScratchKey::~ScratchKey() {
     if (software_.Get() != nullptr) {
         key_ = OwnedRegistryKey();
-        DeleteRegistryTree(software_.Get(), name_);
+        DeleteTree();
     }
+}
+
+LSTATUS ScratchKey::DeleteTree() const {
+    // /user's link to the user's classes, left if the run was ended or could not remove it,
+    // would lead the deletion of the tree into them.
+    DeleteRegistryLink(software_.Get(), name_ + L"\\Software\\Classes");
+    return DeleteRegistryTree(software_.Get(), name_);
 }
 
 LSTATUS ScratchKey::CreateSubkey(const wchar_t* name, OwnedRegistryKey& subkey) const {

@@ -41,6 +41,8 @@ public:
     LSTATUS CreateSubkey(const wchar_t* name, OwnedRegistryKey& subkey) const;
 
 private:
+    LSTATUS DeleteTree() const;
+
     std::wstring name_;
     OwnedRegistryKey software_;
     OwnedRegistryKey key_;
