@@ -1,5 +1,7 @@
 #include "registration/architecture.h"
 
+#include "ansi_text.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -84,8 +86,9 @@ struct TwinCommandLineCase {
 class TwinCommandLineOf : public testing::TestWithParam<TwinCommandLineCase> {};
 
 TEST_P(TwinCommandLineOf, ReplacesOnlyTheProgramName) {
-    EXPECT_EQ(TwinCommandLine(GetParam().commandLine, "C:\\My Tools\\comenrol64.exe"),
-              GetParam().twinCommandLine);
+    EXPECT_EQ(TwinCommandLine(Widen(GetParam().commandLine).c_str(),
+                              L"C:\\My Tools\\comenrol64.exe"),
+              Widen(GetParam().twinCommandLine));
 }
 
 INSTANTIATE_TEST_SUITE_P(
