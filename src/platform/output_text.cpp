@@ -8,6 +8,12 @@ bool IsConsole(HANDLE handle) noexcept {
 }
 
 std::size_t ConvertPiece(const char* text, std::size_t length, TextPiece& piece) noexcept {
+    const bool utf8CodePage = GetOEMCP() == CP_UTF8;
+    // What goes to the OEM code page: a character beyond the basic plane, which no other OEM
+    // code page holds, as one character that none holds either, so that it becomes one default
+    // character and not two.
+    wchar_t oemSource[TextPiece::Capacity];
+    std::size_t oemSourceLength = 0;
     std::size_t taken = 0;
     std::size_t units = 0;
     // Room for a surrogate pair is kept at the end, so that none is cut in two.
@@ -17,8 +23,15 @@ std::size_t ConvertPiece(const char* text, std::size_t length, TextPiece& piece)
             const char32_t offset = decoded.value - 0x10000;
             piece.wide[units++] = static_cast<wchar_t>(0xD800 + (offset >> 10));
             piece.wide[units++] = static_cast<wchar_t>(0xDC00 + (offset & 0x3FF));
+            if (utf8CodePage) {
+                oemSource[oemSourceLength++] = piece.wide[units - 2];
+                oemSource[oemSourceLength++] = piece.wide[units - 1];
+            } else {
+                oemSource[oemSourceLength++] = L'\xFFFD';
+            }
         } else {
             piece.wide[units++] = static_cast<wchar_t>(decoded.value);
+            oemSource[oemSourceLength++] = piece.wide[units - 1];
         }
         taken += decoded.length;
     }
@@ -26,14 +39,13 @@ std::size_t ConvertPiece(const char* text, std::size_t length, TextPiece& piece)
     // A best-fit mapping would turn a name into another name; a character the code page lacks
     // becomes its default character instead. A UTF-8 OEM code page lacks none, and takes neither
     // the flag nor the question.
-    const bool utf8CodePage = GetOEMCP() == CP_UTF8;
     BOOL usedDefault = FALSE;
     piece.oemLength =
-        units == 0 ? 0
-                   : WideCharToMultiByte(CP_OEMCP, utf8CodePage ? 0 : WC_NO_BEST_FIT_CHARS,
-                                         piece.wide, piece.wideLength, piece.oem,
-                                         sizeof piece.oem, nullptr,
-                                         utf8CodePage ? nullptr : &usedDefault);
+        oemSourceLength == 0
+            ? 0
+            : WideCharToMultiByte(CP_OEMCP, utf8CodePage ? 0 : WC_NO_BEST_FIT_CHARS, oemSource,
+                                  static_cast<int>(oemSourceLength), piece.oem, sizeof piece.oem,
+                                  nullptr, utf8CodePage ? nullptr : &usedDefault);
     piece.lacksCharacters = usedDefault != FALSE;
     return taken;
 }

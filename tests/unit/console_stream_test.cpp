@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
         OemLineCase{"Cjk", "\xE6\x8D\x95\xE8\x8E\xB7.reg", L"??.reg"},
         // Best fit would write A for it.
         OemLineCase{"NoBestFit", "\xC4\x80x", L"?x"},
-        OemLineCase{"InvalidUtf8", "a\xFF" "b", L"a?b"}),
+        OemLineCase{"InvalidUtf8", "a\xFF" "b", L"a?b"},
+        OemLineCase{"BeyondTheBasicPlaneIsOneCharacter", "a\xF0\x9F\x98\x80" "b", L"a?b"}),
     [](const testing::TestParamInfo<OemLineCase>& info) { return std::string(info.param.name); });
 
 // A console shows a line whole, through WriteConsoleW, when the OEM code page lacks any of its
