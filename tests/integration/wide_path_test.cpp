@@ -5,6 +5,7 @@
 #include "ansi_text.h"
 #include "comenrol_runner.h"
 #include "file_contents.h"
+#include "foreign_folder_server.h"
 #include "program_directory.h"
 
 #include <windows.h>
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <regex>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -67,42 +67,18 @@ std::string RegexEscaped(const std::string& text) {
     return std::regex_replace(text, special, R"(\$&)");
 }
 
-// A fixture server copied into a folder of the place's name, with the runtime DLLs it imports
-// beside it, as a server ships.
-class ServerInForeignFolder {
+// The place's server: a fixture copied into a folder of the place's name.
+class ServerInForeignFolder : public ForeignFolderServer {
 public:
     ServerInForeignFolder(const ForeignPlace& place, const std::string& fixtureFileName)
-        : base_("comenrol wide"), place_(place) {
-        folder_ = Widen(base_.Path()) + L"\\" + place.folder;
-        if (!CreateDirectoryW(folder_.c_str(), nullptr))
-            throw std::runtime_error("cannot create the folder of " + std::string(place.name));
-        std::vector<std::wstring> files{Widen(fixtureFileName)};
-        WIN32_FIND_DATAW entry;
-        const std::wstring servers = Widen(ServerDirectory());
-        HANDLE search = FindFirstFileW((servers + L"\\lib*.dll").c_str(), &entry);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                files.push_back(entry.cFileName);
-            } while (FindNextFileW(search, &entry));
-            FindClose(search);
-        }
-        for (const std::wstring& file : files) {
-            const std::wstring copy =
-                file == files.front() ? ServerPath() : folder_ + L"\\" + file;
-            if (!CopyFileW((servers + L"\\" + file).c_str(), copy.c_str(), TRUE))
-                throw std::runtime_error("cannot copy " + Narrow(file));
-        }
-    }
+        : ForeignFolderServer(ServerDirectory(), fixtureFileName, place.folder,
+                              std::wstring(place.serverName) + L".dll"),
+          place_(place) {}
 
-    std::wstring ServerFileName() const { return std::wstring(place_.serverName) + L".dll"; }
-    std::wstring ServerPath() const { return folder_ + L"\\" + ServerFileName(); }
-    std::wstring CapturePath() const { return folder_ + L"\\" + place_.captureName + L".reg"; }
-    const std::wstring& Folder() const { return folder_; }
+    std::wstring CapturePath() const { return Folder() + L"\\" + place_.captureName + L".reg"; }
 
 private:
-    TemporaryDirectory base_;
     const ForeignPlace& place_;
-    std::wstring folder_;
 };
 
 ComenrolOutcome RunWide(ComenrolRunner& runner, const std::wstring& commandLine,
