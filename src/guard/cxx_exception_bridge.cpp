@@ -40,7 +40,7 @@ BridgeCall CppExceptionBridgeForLoadedServer() {
     std::wstring path = ToolDirectory() + L"\\" + BridgeFileName;
     HMODULE bridge = LoadLibraryW(path.c_str());
     if (bridge == nullptr) {
-        ReportMissingBridge(path, SystemErrorText(GetLastError()));
+        ReportMissingBridge(path, SystemErrorText(GetLastError(), Utf8FromWide(path)));
         return nullptr;
     }
     FARPROC call = GetProcAddress(bridge, BridgeCallName);

@@ -1,5 +1,6 @@
 #include "platform/console_stream.h"
 
+#include "core/message_inserts.h"
 #include "platform/error_stream.h"
 #include "platform/output_text.h"
 #include "platform/tool_fault.h"
@@ -78,7 +79,7 @@ void ConsoleTextStream::Flush() {
 void ConsoleTextStream::Fail() {
     DWORD error = GetLastError();
     std::string message = "Standard output cannot be written";
-    std::string reason = SystemMessage(error);
+    std::string reason = SystemMessage(error, UnnamedFileInsert);
     if (!reason.empty()) {
         message += ": " + reason;
     }

@@ -1,5 +1,6 @@
 #include "platform/error_stream.h"
 
+#include "core/message_inserts.h"
 #include "platform/output_text.h"
 #include "platform/wide_text.h"
 
@@ -16,7 +17,7 @@ void WriteErrorLine(const char* text, std::size_t length) noexcept {
 
 void WriteErrorLine(const std::string& text) { WriteErrorLine(text.data(), text.size()); }
 
-std::string SystemMessage(DWORD code) {
+std::string SystemMessage(DWORD code, const std::string& firstInsert) {
     wchar_t text[512];
     DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                   nullptr, code, 0, text, sizeof text / sizeof *text, nullptr);
@@ -24,11 +25,11 @@ std::string SystemMessage(DWORD code) {
            (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' ')) {
         --length;
     }
-    return Utf8FromWide(std::wstring(text, length));
+    return WithFirstInsertFilled(Utf8FromWide(std::wstring(text, length)), firstInsert);
 }
 
-std::string SystemErrorText(DWORD error) {
-    std::string text = SystemMessage(error);
+std::string SystemErrorText(DWORD error, const std::string& firstInsert) {
+    std::string text = SystemMessage(error, firstInsert);
     std::string number = "error " + std::to_string(error);
     return text.empty() ? number : text + " (" + number + ")";
 }

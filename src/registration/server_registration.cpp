@@ -54,9 +54,10 @@ RegistrationResult InstallServerDll(const std::string& path, const InstallReques
 std::string StatusText(HRESULT status) {
     char number[16];
     std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(status));
-    std::string text = SystemMessage(static_cast<DWORD>(status));
+    // A status says nothing of the file it met.
+    std::string text = SystemMessage(static_cast<DWORD>(status), UnnamedFileInsert);
     if (text.empty() && HRESULT_FACILITY(status) == FACILITY_WIN32) {
-        text = SystemMessage(HRESULT_CODE(status));
+        text = SystemMessage(HRESULT_CODE(status), UnnamedFileInsert);
     }
     return text.empty() ? std::string(number) : number + (": " + text);
 }
@@ -91,8 +92,8 @@ RegistrationResult AfterFailedLoad(const std::string& path, DWORD error) {
     case TwinHandOver::Result::TwinNotStarted:
         WriteErrorLine(failure + "it is a library for " + MachineName(handOver.machine) +
                        ", which " + handOver.twinFileName + " registers, but '" +
-                       Utf8FromWide(handOver.twinPath) +
-                       "' cannot be started: " + SystemErrorText(handOver.startError));
+                       Utf8FromWide(handOver.twinPath) + "' cannot be started: " +
+                       SystemErrorText(handOver.startError, Utf8FromWide(handOver.twinPath)));
         break;
     case TwinHandOver::Result::OtherMachine:
         WriteErrorLine(failure + "it is a library for " + MachineName(handOver.machine) +
@@ -101,7 +102,7 @@ RegistrationResult AfterFailedLoad(const std::string& path, DWORD error) {
     case TwinHandOver::Result::NotForTheTwin:
         // Windows names the library as %1 in some of these texts ("%1 is not a valid Win32
         // application."), Wine in others.
-        WriteErrorLine(failure + WithFirstInsertFilled(SystemErrorText(error), path));
+        WriteErrorLine(failure + SystemErrorText(error, path));
         break;
     }
     return RegistrationResult{RegistrationOutcome::LoadFailed};
