@@ -90,8 +90,8 @@ std::size_t Utf8FromUtf16(const char16_t* text, std::size_t length, char* out,
     for (std::size_t position = 0; position < length;) {
         std::size_t units;
         char bytes[4];
-        const std::size_t size = EncodeUtf8(CodePointAt(text + position, length - position, units),
-                                            bytes);
+        const std::size_t size =
+            EncodeUtf8(CodePointAt(text + position, length - position, units), bytes);
         if (capacity - written < size) {
             break;
         }
@@ -108,9 +108,9 @@ std::string Utf8FromUtf16(const std::u16string& text) {
     for (std::size_t position = 0; position < text.size();) {
         std::size_t units;
         char bytes[4];
-        utf8.append(bytes,
-                    EncodeUtf8(CodePointAt(text.data() + position, text.size() - position, units),
-                               bytes));
+        utf8.append(
+            bytes,
+            EncodeUtf8(CodePointAt(text.data() + position, text.size() - position, units), bytes));
         position += units;
     }
     return utf8;

@@ -35,7 +35,8 @@ void CheckBytes(const std::string& bytes) {
     std::memcpy(exact.get(), bytes.data(), bytes.size());
     std::size_t position = 0;
     while (position < bytes.size()) {
-        const DecodedCodePoint decoded = DecodeUtf8(exact.get() + position, bytes.size() - position);
+        const DecodedCodePoint decoded =
+            DecodeUtf8(exact.get() + position, bytes.size() - position);
         Check(decoded.length >= 1 && decoded.length <= bytes.size() - position,
               "a code point takes the bytes it has");
         Check(decoded.value <= 0x10FFFF, "a code point is one of Unicode's");

@@ -56,8 +56,9 @@ std::string InOemCodePage(const std::wstring& text) {
         const int length = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, &text[at], units,
                                                bytes, sizeof bytes, nullptr, &usedDefault);
         at += units;
-        oem += usedDefault || length <= 0 ? std::string(1, static_cast<char>(codePage.DefaultChar[0]))
-                                          : std::string(bytes, length);
+        oem += usedDefault || length <= 0
+                   ? std::string(1, static_cast<char>(codePage.DefaultChar[0]))
+                   : std::string(bytes, length);
     }
     return oem;
 }
@@ -110,17 +111,16 @@ TEST_P(ForeignFolder, NamesTheModuleOfAFaultInTheOemCodePage) {
     const std::string pattern = "Access violation at address {address} in module '" +
                                 RegexEscaped(InOemCodePage(server.ServerFileName())) +
                                 "'\\. Read of address {0}\r\n";
-    EXPECT_TRUE(std::regex_match(outcome.process.standardOutput,
-                                 std::regex(AddressesOfThisBuild(pattern))))
+    EXPECT_TRUE(
+        std::regex_match(outcome.process.standardOutput, std::regex(AddressesOfThisBuild(pattern))))
         << Describe(outcome);
     EXPECT_EQ(outcome.process.standardError, "");
 }
 
 TEST_P(ForeignFolder, CapturesIntoAFileThere) {
     ServerInForeignFolder server(GetParam(), "fixture_registry.dll");
-    ComenrolOutcome outcome =
-        RunWide(runner, L"comenrol /capture:" + Quoted(server.CapturePath()) + L" " +
-                            Quoted(server.ServerPath()));
+    ComenrolOutcome outcome = RunWide(runner, L"comenrol /capture:" + Quoted(server.CapturePath()) +
+                                                  L" " + Quoted(server.ServerPath()));
     ASSERT_TRUE(Completed(outcome));
     EXPECT_EQ(outcome.process.exitStatus, 0u) << Describe(outcome);
     EXPECT_EQ(outcome.process.standardError, "");
@@ -136,8 +136,7 @@ TEST_P(ForeignFolder, CapturesIntoAFileThere) {
     EXPECT_NE(text.find(L"ComenrolFixture.Values"), std::wstring::npos);
     // Nothing but the server, its runtime and the file: the temporary file went into place.
     WIN32_FIND_DATAW entry;
-    HANDLE search =
-        FindFirstFileW((server.Folder() + L"\\*.comenrol-*").c_str(), &entry);
+    HANDLE search = FindFirstFileW((server.Folder() + L"\\*.comenrol-*").c_str(), &entry);
     EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "a temporary file was left";
     if (search != INVALID_HANDLE_VALUE)
         FindClose(search);

@@ -102,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
     Characters, WideArgumentSplitting,
     testing::Values(
         WideSplitCase{"CyrillicFolder",
-                      L"comenrol \"C:\\Users\\\u0414\u043C\u0438\u0442\u0440\u0438\u0439\\a b.dll\"",
+                      L"comenrol \"C:\\Users\\\u0414\u043C\u0438\u0442\u0440\u0438\u0439"
+                      L"\\a b.dll\"",
                       {L"C:\\Users\\\u0414\u043C\u0438\u0442\u0440\u0438\u0439\\a b.dll"}},
         WideSplitCase{"CjkCaptureFile",
                       L"comenrol /capture:\u6355\u83B7.reg x.dll",

@@ -88,7 +88,8 @@ struct OemLineCase {
                             // lacks one, for the code page's default character
 };
 
-class OemLines : public ConsoleTextStreamOnAPipe, public testing::WithParamInterface<OemLineCase> {};
+class OemLines : public ConsoleTextStreamOnAPipe,
+                 public testing::WithParamInterface<OemLineCase> {};
 
 // A file or pipe gets the OEM code page, as a console shows it; a character it lacks is never
 // dropped and never bent into another letter.
@@ -110,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, OemLines,
     testing::Values(
         OemLineCase{"Ascii", "comenrol [/r|/u] dllname", L"comenrol [/r|/u] dllname"},
-        OemLineCase{"WesternLetters", "C:\\Caf\xC3\xA9\\K\xC3\xA4se.dll", L"C:\\Caf\xE9\\K\xE4se.dll"},
+        OemLineCase{"WesternLetters", "C:\\Caf\xC3\xA9\\K\xC3\xA4se.dll",
+                    L"C:\\Caf\xE9\\K\xE4se.dll"},
         OemLineCase{"Cyrillic", "C:\\\xD0\x94\xD0\xBC\xD0\xB8\\a.dll", L"C:\\???\\a.dll"},
         OemLineCase{"Cjk", "\xE6\x8D\x95\xE8\x8E\xB7.reg", L"??.reg"},
         // Best fit would write A for it.
@@ -150,9 +152,11 @@ TEST(ConsoleTextStreamOnAConsole, WritesALineTheOemCodePageCannotHoldWide) {
         std::wstring text(shown, read);
         return text.substr(0, text.find_last_not_of(L' ') + 1);
     };
-    // A console cell holds one code unit; what matters is that every character arrived as itself.
+    // A cell holds one code unit, and a wide character may take two cells: what matters is that
+    // every character arrived as itself.
     const std::wstring first = lineAt(before.dwCursorPosition.Y);
-    EXPECT_EQ(first.substr(0, 5), L"\x0414\x043C \x6355") << "the line that needs the console's own text";
+    EXPECT_EQ(first.rfind(L"\x0414\x043C ", 0), 0u);
+    EXPECT_NE(first.find(L"\x6355"), std::wstring::npos);
     EXPECT_NE(first.find(L"caf\xE9"), std::wstring::npos);
     EXPECT_EQ(lineAt(before.dwCursorPosition.Y + 1), L"caf\xE9");
     FreeConsole();
