@@ -31,9 +31,10 @@ const ForeignPlace foreignPlaces[] = {
      L"\u043F\u0440\u043E\u0441\u043C\u043E\u0442\u0440", L"\u0437\u0430\u0445\u0432\u0430\u0442"},
     // 用户 数据, 查看器, 捕获
     {"Cjk", L"\u7528\u6237 \u6570\u636E", L"\u67E5\u770B\u5668", L"\u6355\u83B7"},
-    // A folder beyond the basic plane and a Western letter, which both code pages hold, beside
-    // Greek, which neither does.
-    {"BeyondTheBasicPlane", L"Caf\u00E9 \U0001F4C1", L"\u03B8\u03AD\u03B1", L"caf\u00E9"},
+    // A folder beyond the basic plane and a Western letter, which both code pages hold; a server
+    // named in Greek that the OEM code page 437 holds and the ANSI one does not (Γατα), so that
+    // its fault message shows whether the name was read wide.
+    {"BeyondTheBasicPlane", L"Caf\u00E9 \U0001F4C1", L"\u0393\u03B1\u03C4\u03B1", L"caf\u00E9"},
 };
 
 bool AnsiCodePageHolds(const std::wstring& text) {
