@@ -29,6 +29,7 @@ private:
     void Put(const char* bytes, std::size_t count);
     // Empties the buffer, whether or not all of it could be written.
     bool WriteBuffer() noexcept;
+    // Throws the ToolFault for the write that has just failed.
     [[noreturn]] void Fail();
 
     HandleSource source_;

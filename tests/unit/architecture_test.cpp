@@ -112,4 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// What follows the program name reaches the twin code unit for code unit, whatever no code page
+// holds: Cyrillic, a lone surrogate, a character beyond the basic plane.
+TEST(TwinCommandLineOfWideText, KeepsEveryCodeUnitAfterTheProgramName) {
+    const std::wstring arguments =
+        L" /i:\u0451\xD800 \"C:\\\u0414\u043C \U0001F4C1\\x.dll\"\t";
+    EXPECT_EQ(TwinCommandLine((L"\"C:\\\u5DE5\u5177\\comenrol.exe\"" + arguments).c_str(),
+                              L"C:\\\u5DE5\u5177\\comenrol64.exe"),
+              L"\"C:\\\u5DE5\u5177\\comenrol64.exe\"" + arguments);
+}
+
 }  // namespace
