@@ -1,6 +1,6 @@
 #include "modes/machine_keys.h"
 
-#include "modes/registry_access.h"
+#include "core/utf8_text.h"
 #include "platform/error_stream.h"
 
 const char16_t* const MachineClassesPath = u"Software\\Classes";
@@ -12,7 +12,7 @@ bool ReportMachineKeysNotKept(const RegistryTree& machine) {
                        (key.holdsValues ? "values the server wrote for the whole machine: "
                                         : "a key the server created for the whole machine: ") +
                        "HKEY_LOCAL_MACHINE" +
-                       (key.path.empty() ? std::string() : "\\" + AnsiFromUtf16(key.path)));
+                       (key.path.empty() ? std::string() : "\\" + Utf8FromUtf16(key.path)));
     }
     return !dropped.empty();
 }
