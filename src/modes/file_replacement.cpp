@@ -4,21 +4,47 @@
 
 #include <windows.h>
 
+#include <vector>
+
 namespace {
+
+// path as the wide functions take it beyond MAX_PATH: whole, behind \\?\, so that the
+// temporary name beside a FILE of up to MAX_PATH - 1 characters can be longer than that.
+std::wstring ExtendedPath(const std::string& path) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()),
+                                           nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(),
+                        length);
+    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0) {
+        return wide;
+    }
+    std::vector<wchar_t> full(size);
+    const DWORD fullLength = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    const std::wstring whole(full.data(), fullLength);
+    if (whole.compare(0, 4, L"\\\\?\\") == 0 || whole.compare(0, 4, L"\\\\.\\") == 0) {
+        return whole;
+    }
+    if (whole.compare(0, 2, L"\\\\") == 0) {
+        return L"\\\\?\\UNC\\" + whole.substr(2);
+    }
+    return L"\\\\?\\" + whole;
+}
 
 // The temporary file: closed, and deleted unless it was renamed into place.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(std::string path)
+    explicit TemporaryFile(std::wstring path)
         : path_(std::move(path)),
-          handle_(CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+          handle_(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr)) {}
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         Close();
         if (!renamed_) {
-            DeleteFileA(path_.c_str());
+            DeleteFileW(path_.c_str());
         }
     }
 
@@ -37,26 +63,38 @@ public:
         return closed;
     }
 
-    bool RenameTo(const std::string& path) {
-        renamed_ = MoveFileExA(path_.c_str(), path.c_str(),
+    bool RenameTo(const std::wstring& path) {
+        renamed_ = MoveFileExW(path_.c_str(), path.c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         return renamed_;
     }
 
 private:
-    std::string path_;
+    std::wstring path_;
     HANDLE handle_;
     bool renamed_ = false;
 };
 
+// Windows refuses to replace a read-only file; Wine's MoveFileEx replaces it all the same.
+bool IsReadOnlyFile(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 }  // namespace
 
 bool ReplaceFile(const std::string& path, const std::string& bytes) {
-    TemporaryFile temporary(path + ".comenrol-" + std::to_string(GetCurrentProcessId()));
-    const bool replaced = temporary.Opened() && temporary.Write(bytes) && temporary.Close() &&
-                          temporary.RenameTo(path);
+    const std::wstring target = ExtendedPath(path);
+    bool replaced = false;
+    DWORD error = ERROR_ACCESS_DENIED;
+    if (!IsReadOnlyFile(target)) {
+        TemporaryFile temporary(target + L".comenrol-" + std::to_wstring(GetCurrentProcessId()));
+        replaced = temporary.Opened() && temporary.Write(bytes) && temporary.Close() &&
+                   temporary.RenameTo(target);
+        error = GetLastError();
+    }
     if (!replaced) {
-        const DWORD error = GetLastError();
         std::string text = SystemMessage(error, path);
         std::string number = "error " + std::to_string(error);
         WriteErrorLine("comenrol: cannot write '" + path +
