@@ -6,13 +6,13 @@
 #include "file_contents.h"
 #include "programs_under_test.h"
 #include "registry_key.h"
+#include "registry_links.h"
 #include "temporary_directory.h"
 #include "test_registry.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <sddl.h>
 
 #include <string>
 #include <vector>
@@ -22,18 +22,6 @@ namespace {
 const std::wstring HostileFixtureFileName = L"fixture_hostile_registry.dll";
 const std::wstring TargetKey = L"Software\\ComenrolFixture Target";
 const std::wstring UserClasses = L"Software\\Classes";
-
-// Deletes a key the tests made, a link as the link itself.
-void DeleteAsItself(HKEY root, const std::wstring& path) {
-    using DeleteKey = LONG(NTAPI*)(HANDLE);
-    const auto deleteKey = reinterpret_cast<DeleteKey>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtDeleteKey")));
-    RegistryKey key;
-    if (RegOpenKeyExW(root, path.c_str(), REG_OPTION_OPEN_LINK, KEY_READ | DELETE,
-                      key.Receive()) == ERROR_SUCCESS) {
-        deleteKey(key.Get());
-    }
-}
 
 // The key of the user's that a link points to: it must keep all its values whatever runs.
 class UsersLinkTarget {
@@ -64,7 +52,7 @@ protected:
         UsersLinkTarget::ExpectIntact();
         EXPECT_EQ(ScratchKeysLeft(), std::vector<std::wstring>{});
         for (const wchar_t* written : {L"ComenrolFixture.Plain", L"ComenrolFixture.Cycle"}) {
-            DeleteAsItself(HKEY_CURRENT_USER, UserClasses + L"\\" + written + L"\\Loop");
+            DeleteKeyAsItself(HKEY_CURRENT_USER, UserClasses + L"\\" + written + L"\\Loop");
             DeleteTree(HKEY_CURRENT_USER, UserClasses + L"\\" + written);
         }
         const MachineAndUser after;
@@ -76,9 +64,14 @@ protected:
             << "HKEY_USERS changed";
     }
 
+    // By its full path, from a folder that is not the server's.
     ChildResult Run(const std::string& options, const std::string& action) const {
-        return RunComenrol(options, ServerPath(HostileFixtureFileName.c_str()),
-                           {{"COMENROL_FIXTURE_ACTION", action}});
+        ChildLaunch launch;
+        launch.commandLine = '"' + Narrow(ToolPath()) + "\" " + options + " \"" +
+                             Narrow(ServerPath(HostileFixtureFileName.c_str())) + '"';
+        launch.workingDirectory = directory_.Path();
+        launch.environment = {{"COMENROL_FIXTURE_ACTION", action}};
+        return RunChild(launch);
     }
 
     std::string File() const { return directory_.PathOf("captured keys.reg"); }
@@ -212,21 +205,6 @@ protected:
     static std::wstring Software(const std::wstring& key) { return L"Software\\" + key; }
 };
 
-// \Registry\User\<the user's SID>\key, the kernel's name of a key of the user's.
-std::wstring KernelNameOfTheUsersKey(const std::wstring& key) {
-    HANDLE token = nullptr;
-    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
-    std::vector<BYTE> user(256);
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size);
-    CloseHandle(token);
-    wchar_t* sid = nullptr;
-    ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid);
-    const std::wstring name = L"\\Registry\\User\\" + std::wstring(sid) + L"\\" + key;
-    LocalFree(sid);
-    return name;
-}
-
 std::uint64_t StartTimeOfThisProcess() {
     FILETIME creation;
     FILETIME exit;
@@ -252,16 +230,11 @@ TEST_P(LeftScratchKeys, OfEndedRunsAreRemovedByTheNextRunAndALiveRunsStays) {
               ERROR_SUCCESS);
     // The link a killed run's server made, pointing at the user's key.
     {
-        RegistryKey link;
-        const std::wstring target = KernelNameOfTheUsersKey(TargetKey);
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Software(reused + L"\\ToTarget").c_str(), 0,
-                                  nullptr, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS, nullptr,
-                                  link.Receive(), nullptr),
+        RegistryKey reusedKey;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, Software(reused).c_str(), 0, KEY_ALL_ACCESS,
+                                reusedKey.Receive()),
                   ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExW(link.Get(), L"SymbolicLinkValue", 0, REG_LINK,
-                                 reinterpret_cast<const BYTE*>(target.data()),
-                                 static_cast<DWORD>(target.size() * sizeof(wchar_t))),
-                  ERROR_SUCCESS);
+        ASSERT_TRUE(MakeLink(reusedKey.Get(), L"ToTarget", KernelNameOfTheUsersKey(TargetKey)));
     }
 
     const ChildResult result = Run(GetParam() == std::string("/capture:")

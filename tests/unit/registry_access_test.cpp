@@ -1,5 +1,6 @@
 #include "modes/registry_access.h"
 #include "platform/owned_registry_key.h"
+#include "registry_links.h"
 
 #include <gtest/gtest.h>
 
@@ -117,22 +118,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {"\\A", "\\A:v=2", "\\A\\Deep", "\\C"}}),
     [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
-// The kernel's name of an open key, which a link's target must be.
-std::wstring KernelName(HKEY key) {
-    using QueryKey = LONG(NTAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-    const auto query = reinterpret_cast<QueryKey>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryKey")));
-    std::vector<BYTE> buffer(4096);
-    ULONG size = 0;
-    const int nameInformation = 3;
-    if (query(key, nameInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &size) != 0) {
-        return std::wstring();
-    }
-    const ULONG length = *reinterpret_cast<const ULONG*>(buffer.data());
-    return std::wstring(reinterpret_cast<const wchar_t*>(buffer.data() + sizeof(ULONG)),
-                        length / sizeof(wchar_t));
-}
-
 // A key of the test's with a link in it to a key outside, which holds a value, and a link to
 // its own parent, a cycle.
 class RegistryLinks : public testing::Test {
@@ -146,8 +131,8 @@ protected:
         ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, name_.c_str(), 0, KEY_ALL_ACCESS,
                                 key_.Receive()),
                   ERROR_SUCCESS);
-        ASSERT_TRUE(MakeLink(key_.Get(), L"ToTarget", KernelName(targetKey_.Get())));
-        ASSERT_TRUE(MakeLink(plain_.Get(), L"Loop", KernelName(key_.Get())));
+        ASSERT_TRUE(MakeLink(key_.Get(), L"ToTarget", KernelNameOfTheUsersKey(target_)));
+        ASSERT_TRUE(MakeLink(plain_.Get(), L"Loop", KernelNameOfTheUsersKey(name_)));
     }
     void TearDown() override {
         EXPECT_TRUE(TargetIntact());
@@ -162,15 +147,6 @@ protected:
                           OwnedRegistryKey& key) {
         return RegCreateKeyExW(parent, name.c_str(), 0, nullptr, options, KEY_ALL_ACCESS, nullptr,
                                key.Receive(), nullptr);
-    }
-
-    static bool MakeLink(HKEY parent, const wchar_t* name, const std::wstring& target) {
-        OwnedRegistryKey link;
-        return Create(parent, name, REG_OPTION_CREATE_LINK, link) == ERROR_SUCCESS &&
-               RegSetValueExW(link.Get(), L"SymbolicLinkValue", 0, REG_LINK,
-                              reinterpret_cast<const BYTE*>(target.data()),
-                              static_cast<DWORD>(target.size() * sizeof(wchar_t))) ==
-                   ERROR_SUCCESS;
     }
 
     bool TargetIntact() const {
