@@ -71,6 +71,15 @@ LSTATUS SetValue(HKEY key, const RegistryValueData& value) {
                           static_cast<DWORD>(value.data.size()));
 }
 
+LSTATUS SetValues(HKEY key, const RegistryTree& tree) {
+    for (const RegistryValueData& value : tree.values) {
+        if (const LSTATUS status = SetValue(key, value); status != ERROR_SUCCESS) {
+            return status;
+        }
+    }
+    return ERROR_SUCCESS;
+}
+
 // Every key the tool opens below another is opened as itself, a registry link too: following a
 // link would read, write or delete its target, which may be any key of the user's.
 LSTATUS CreateSubkey(HKEY key, const std::u16string& name, OwnedRegistryKey& subkey) {
@@ -189,23 +198,37 @@ LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree) {
 }
 
 LSTATUS WriteRegistryTree(HKEY key, const RegistryTree& tree) {
-    for (const RegistryValueData& value : tree.values) {
-        if (const LSTATUS status = SetValue(key, value); status != ERROR_SUCCESS) {
-            return status;
-        }
+    // The keys on the way down, each open with the index of its next subtree; a link is left out.
+    struct Level {
+        OwnedRegistryKey key;
+        const RegistryTree* tree;
+        std::size_t next = 0;
+    };
+    if (const LSTATUS status = SetValues(key, tree); status != ERROR_SUCCESS) {
+        return status;
     }
-    for (const RegistryTree& subtree : tree.subkeys) {
+    std::vector<Level> levels;
+    levels.push_back({OwnedRegistryKey(), &tree});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.tree->subkeys.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const RegistryTree& subtree = level.tree->subkeys[level.next++];
         if (subtree.link) {
             continue;
         }
         OwnedRegistryKey subkey;
-        LSTATUS status = CreateSubkey(key, subtree.name, subkey);
+        LSTATUS status =
+            CreateSubkey(level.key.Get() != nullptr ? level.key.Get() : key, subtree.name, subkey);
         if (status == ERROR_SUCCESS) {
-            status = WriteRegistryTree(subkey.Get(), subtree);
+            status = SetValues(subkey.Get(), subtree);
         }
         if (status != ERROR_SUCCESS) {
             return status;
         }
+        levels.push_back({std::move(subkey), &subtree});
     }
     return ERROR_SUCCESS;
 }
@@ -269,7 +292,8 @@ LSTATUS DeleteRegistryTree(HKEY parent, const std::wstring& name) {
     if (status != ERROR_SUCCESS) {
         return status;
     }
-    // Depth first: each key goes once its subkeys have gone, a link as itself.
+    // Depth first: each key goes once its subkeys have gone, a link as itself. No depth limit:
+    // without following links the walk ends, and a scratch key must go however deep it is.
     wchar_t subkeyName[256];
     while (!levels.empty()) {
         DWORD nameLength = sizeof subkeyName / sizeof subkeyName[0];
@@ -285,9 +309,6 @@ LSTATUS DeleteRegistryTree(HKEY parent, const std::wstring& name) {
         }
         if (status != ERROR_SUCCESS) {
             return status;
-        }
-        if (levels.size() == RegistryDepthLimit) {
-            return ERROR_BADKEY;
         }
         OwnedRegistryKey subkey;
         status = OpenSubkey(levels.back().Get(), subkeyName, access, subkey);

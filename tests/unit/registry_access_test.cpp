@@ -218,4 +218,34 @@ TEST_F(RegistryLinks, AreNeitherCopiedNorWrittenThroughNorDeletedByTheChanges) {
     EXPECT_EQ(Flattened(copied), std::set<std::string>{"\\Plain"});
 }
 
+// Deeper than Windows lets keys nest, which Wine allows: the walks stop at the limit instead of
+// running out of stack, and the deletion still removes the whole tree.
+TEST(RegistryDepth, ReadingStopsAtTheRegistrysLimitAndDeletingGoesToTheBottom) {
+    const std::wstring name =
+        L"Software\\ComenrolUnitTest depth " + std::to_wstring(GetCurrentProcessId());
+    OwnedRegistryKey top;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, top.Receive(), nullptr),
+              ERROR_SUCCESS);
+    {
+        OwnedRegistryKey key;
+        HKEY parent = top.Get();
+        for (std::size_t depth = 0; depth < RegistryDepthLimit + 10; ++depth) {
+            OwnedRegistryKey below;
+            ASSERT_EQ(RegCreateKeyExW(parent, L"d", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                      below.Receive(), nullptr),
+                      ERROR_SUCCESS);
+            key = std::move(below);
+            parent = key.Get();
+        }
+    }
+    RegistryTree tree;
+    EXPECT_EQ(ReadRegistryTree(top.Get(), tree), ERROR_BADKEY);
+    top = OwnedRegistryKey();
+    EXPECT_EQ(DeleteRegistryTree(HKEY_CURRENT_USER, name), ERROR_SUCCESS);
+    OwnedRegistryKey gone;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, KEY_READ, gone.Receive()),
+              ERROR_FILE_NOT_FOUND);
+}
+
 }  // namespace
