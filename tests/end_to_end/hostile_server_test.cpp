@@ -4,6 +4,7 @@
 
 #include "clean_prefix.h"
 #include "file_contents.h"
+#include "platform/unique_handle.h"
 #include "programs_under_test.h"
 #include "registry_key.h"
 #include "registry_links.h"
@@ -69,12 +70,14 @@ protected:
         ChildLaunch launch;
         launch.commandLine = '"' + Narrow(ToolPath()) + "\" " + options + " \"" +
                              Narrow(ServerPath(HostileFixtureFileName.c_str())) + '"';
-        launch.workingDirectory = directory_.Path();
+        launch.workingDirectory = Folder();
         launch.environment = {{"COMENROL_FIXTURE_ACTION", action}};
         return RunChild(launch);
     }
 
     std::string File() const { return directory_.PathOf("captured keys.reg"); }
+    // The current folder of the runs, which is not the server's.
+    const std::string& Folder() const { return directory_.Path(); }
 
 private:
     UsersLinkTarget target_;
@@ -251,5 +254,34 @@ INSTANTIATE_TEST_SUITE_P(Modes, LeftScratchKeys, testing::Values("/user", "/capt
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param[1] == 'u' ? "User" : "Capture");
                          });
+
+TEST_F(HostileServer, ScratchKeyOfARunKilledMidwayIsRemovedByTheNextRun) {
+    const std::wstring commandLine = L"\"" + ToolPath() + L"\" /user \"" +
+                                     ServerPath(HostileFixtureFileName.c_str()) + L"\"";
+    std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
+    writable.push_back(L'\0');
+    SetEnvironmentVariableW(L"COMENROL_FIXTURE_ACTION", L"wait");
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    const BOOL created = CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0,
+                                        nullptr, Widen(Folder()).c_str(), &startup,
+                                        &started);
+    SetEnvironmentVariableW(L"COMENROL_FIXTURE_ACTION", nullptr);
+    ASSERT_TRUE(created);
+    const UniqueHandle process(started.hProcess);
+    const UniqueHandle thread(started.hThread);
+    // The server waits inside its entry point once it has written the scratch key.
+    for (int tries = 0; tries < 300 && ScratchKeysLeft().empty(); ++tries) {
+        Sleep(100);
+    }
+    ASSERT_TRUE(TerminateProcess(process.Get(), 1));
+    WaitForSingleObject(process.Get(), INFINITE);
+    ASSERT_EQ(ScratchKeysLeft().size(), 1u);
+
+    const ChildResult next = Run("/user", "");
+    EXPECT_TRUE(ExitedWith(next, 0));
+    EXPECT_EQ(Printed(next), "");
+}
 
 }  // namespace
