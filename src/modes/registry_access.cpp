@@ -142,6 +142,34 @@ LSTATUS ReadKey(HKEY key, RegistryTree& tree, std::vector<std::wstring>& subkeyN
     return ERROR_SUCCESS;
 }
 
+// The changes to key itself: its values, and its subkeys that the copy lost, which go whole.
+LSTATUS ApplyKeyChanges(HKEY key, const RegistryTree& before, const RegistryTree& after) {
+    for (const RegistryValueData& value : before.values) {
+        if (FindValue(after, value.name) == nullptr) {
+            const LSTATUS status = RegDeleteValueW(key, WideFromUtf16(value.name).c_str());
+            if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
+                return status;
+            }
+        }
+    }
+    for (const RegistryValueData& value : after.values) {
+        if (!SameValue(FindValue(before, value.name), value)) {
+            if (const LSTATUS status = SetValue(key, value); status != ERROR_SUCCESS) {
+                return status;
+            }
+        }
+    }
+    for (const RegistryTree& subtree : before.subkeys) {
+        if (!subtree.link && FindChild(after, subtree.name) == nullptr) {
+            const LSTATUS status = DeleteRegistryTree(key, WideFromUtf16(subtree.name));
+            if (status != ERROR_SUCCESS) {
+                return status;
+            }
+        }
+    }
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree) {
@@ -234,32 +262,28 @@ LSTATUS WriteRegistryTree(HKEY key, const RegistryTree& tree) {
 }
 
 LSTATUS ApplyRegistryChanges(HKEY key, const RegistryTree& before, const RegistryTree& after) {
-    for (const RegistryValueData& value : before.values) {
-        if (FindValue(after, value.name) == nullptr) {
-            const LSTATUS status = RegDeleteValueW(key, WideFromUtf16(value.name).c_str());
-            if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
-                return status;
-            }
-        }
-    }
-    for (const RegistryValueData& value : after.values) {
-        if (!SameValue(FindValue(before, value.name), value)) {
-            if (const LSTATUS status = SetValue(key, value); status != ERROR_SUCCESS) {
-                return status;
-            }
-        }
-    }
-    for (const RegistryTree& subtree : before.subkeys) {
-        if (!subtree.link && FindChild(after, subtree.name) == nullptr) {
-            const LSTATUS status = DeleteRegistryTree(key, WideFromUtf16(subtree.name));
-            if (status != ERROR_SUCCESS) {
-                return status;
-            }
-        }
-    }
+    // The keys on the way down, each open with what it held before and after and the index of
+    // its next subtree after.
+    struct Level {
+        OwnedRegistryKey key;
+        const RegistryTree* before;
+        const RegistryTree* after;
+        std::size_t next = 0;
+    };
     static const RegistryTree empty;
-    for (const RegistryTree& subtree : after.subkeys) {
-        const RegistryTree* old = FindChild(before, subtree.name);
+    if (const LSTATUS status = ApplyKeyChanges(key, before, after); status != ERROR_SUCCESS) {
+        return status;
+    }
+    std::vector<Level> levels;
+    levels.push_back({OwnedRegistryKey(), &before, &after});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.after->subkeys.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const RegistryTree& subtree = level.after->subkeys[level.next++];
+        const RegistryTree* old = FindChild(*level.before, subtree.name);
         // Left alone when the server did not touch it: it may have changed it in the user's
         // classes directly, through HKEY_CLASSES_ROOT. A link is never applied, and neither is
         // anything in the place of a link of the key's, which would be written through it.
@@ -267,17 +291,22 @@ LSTATUS ApplyRegistryChanges(HKEY key, const RegistryTree& before, const Registr
             continue;
         }
         OwnedRegistryKey subkey;
-        LSTATUS status = CreateSubkey(key, subtree.name, subkey);
+        LSTATUS status =
+            CreateSubkey(level.key.Get() != nullptr ? level.key.Get() : key, subtree.name, subkey);
         // A link made there meanwhile is left as it is.
         if (status == ERROR_SUCCESS && IsLink(subkey.Get())) {
             continue;
         }
+        if (old == nullptr) {
+            old = &empty;
+        }
         if (status == ERROR_SUCCESS) {
-            status = ApplyRegistryChanges(subkey.Get(), old != nullptr ? *old : empty, subtree);
+            status = ApplyKeyChanges(subkey.Get(), *old, subtree);
         }
         if (status != ERROR_SUCCESS) {
             return status;
         }
+        levels.push_back({std::move(subkey), old, &subtree});
     }
     return ERROR_SUCCESS;
 }
