@@ -7,4 +7,5 @@ set(CORE_SOURCES
     reg_file_limits.cpp
     registry_tree.cpp
     reg_file_writer.cpp
-    scratch_key_name.cpp)
+    scratch_key_name.cpp
+    utf8_text.cpp)

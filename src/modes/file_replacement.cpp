@@ -1,6 +1,7 @@
 #include "modes/file_replacement.h"
 
 #include "platform/error_stream.h"
+#include "platform/wide_text.h"
 
 #include <windows.h>
 
@@ -10,12 +11,7 @@ namespace {
 
 // path as the wide functions take it beyond MAX_PATH: whole, behind \\?\, so that the
 // temporary name beside a FILE of up to MAX_PATH - 1 characters can be longer than that.
-std::wstring ExtendedPath(const std::string& path) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()),
-                                           nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(),
-                        length);
+std::wstring ExtendedPath(const std::wstring& wide) {
     const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (size == 0) {
         return wide;
@@ -85,7 +81,7 @@ bool IsReadOnlyFile(const std::wstring& path) {
 }  // namespace
 
 bool ReplaceFile(const std::string& path, const std::string& bytes) {
-    const std::wstring target = ExtendedPath(path);
+    const std::wstring target = ExtendedPath(WideFromUtf8(path));
     bool replaced = false;
     DWORD error = ERROR_ACCESS_DENIED;
     if (!IsReadOnlyFile(target)) {

@@ -2,6 +2,7 @@
 
 #include "core/reg_file_limits.h"
 #include "core/reg_file_writer.h"
+#include "core/utf8_text.h"
 #include "modes/file_replacement.h"
 #include "modes/machine_keys.h"
 #include "modes/registry_access.h"
@@ -33,7 +34,7 @@ const StandIn StandIns[] = {
 enum StandInIndex : std::size_t { ClassesRoot, LocalMachine, CurrentUser, Users, StandInCount };
 
 void ReportRefusal(const RegFileRefusal& refusal) {
-    const std::string key = AnsiFromUtf16(PrintableName(refusal.keyPath));
+    const std::string key = Utf8FromUtf16(PrintableName(refusal.keyPath));
     switch (refusal.reason) {
     case RegFileRefusal::Reason::KeyName:
         WriteErrorLine("comenrol: nothing captured, a .reg file cannot hold the name of the key " +
@@ -41,7 +42,7 @@ void ReportRefusal(const RegFileRefusal& refusal) {
         break;
     case RegFileRefusal::Reason::ValueName:
         WriteErrorLine("comenrol: nothing captured, a .reg file cannot hold the name of the value \"" +
-                       AnsiFromUtf16(PrintableName(refusal.valueName)) + "\" of " + key);
+                       Utf8FromUtf16(PrintableName(refusal.valueName)) + "\" of " + key);
         break;
     case RegFileRefusal::Reason::Link:
         WriteErrorLine(
