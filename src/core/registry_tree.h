@@ -4,6 +4,7 @@
 // out before it is deleted. Pure, so that what is done with it can be tested on a tree built by
 // hand.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,7 +19,12 @@ struct RegistryTree {
     std::u16string name;  // the key's own name, without its parent's path
     std::vector<RegistryValueData> values;
     std::vector<RegistryTree> subkeys;
+    // A registry link the walk did not follow: it has no values or subkeys here.
+    bool link = false;
 };
+
+// The registry's own limit on how deep keys nest; no walk goes further below its start.
+constexpr std::size_t RegistryDepthLimit = 512;
 
 // Registry names compare without regard to case; this folds only A to Z, which is what the tool
 // needs for the fixed names it looks for.
@@ -37,6 +43,10 @@ struct WrittenKey {
 // one: every key that holds values, and every empty key with no subkeys, which is the one a
 // server named when it created a path of keys (in a scratch key every key above it is new too,
 // so the topmost would name only what the machine already has). Keys on the way to keptPath are
-// named only when they hold values. In the order of a walk that names a key before its subkeys.
+// named only when they hold values, and links not at all (LinkPaths names them). In the order of
+// a walk that names a key before its subkeys.
 std::vector<WrittenKey> KeysWrittenOutside(const RegistryTree& tree,
                                            const std::u16string& keptPath);
+
+// Paths, relative to tree, of the links in it, in the order of a depth-first walk.
+std::vector<std::u16string> LinkPaths(const RegistryTree& tree);

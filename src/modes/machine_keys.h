@@ -12,3 +12,7 @@ extern const char16_t* const MachineClassesPath;
 // gave values or created empty; gives whether there was any. The words hold for an
 // unregistration too, which may create or write a key it means to clean.
 bool ReportMachineKeysNotKept(const RegistryTree& machine);
+
+// One comenrol: line for each registry link the server made below HKEY_LOCAL_MACHINE, none of
+// which is followed or kept; gives whether there was any.
+bool ReportLinksNotKept(const RegistryTree& machine);

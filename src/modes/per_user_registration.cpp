@@ -88,9 +88,10 @@ RegistrationOutcome PerUserRedirection::Around(EntryPointKind kind, const Guarde
         ReportRegistryFailure("read what the server wrote for the machine", status);
         return RegistrationOutcome::ToolFailed;
     }
-    const bool notKept = ReportMachineKeysNotKept(written);
+    const bool machineKeysNotKept = ReportMachineKeysNotKept(written);
+    const bool linksNotKept = ReportLinksNotKept(written);
     if (outcome != RegistrationOutcome::Succeeded) {
         return outcome;
     }
-    return notKept ? RegistrationOutcome::MachineKeysNotKept : outcome;
+    return machineKeysNotKept || linksNotKept ? RegistrationOutcome::MachineKeysNotKept : outcome;
 }

@@ -1,7 +1,9 @@
 #include "modes/registry_access.h"
 
+#include "platform/open_key_deletion.h"
 #include "platform/owned_registry_key.h"
 
+#include <algorithm>
 #include <vector>
 
 std::wstring WideFromUtf16(const std::u16string& text) {
@@ -12,7 +14,22 @@ std::u16string Utf16FromWide(const std::wstring& text) {
     return std::u16string(text.begin(), text.end());
 }
 
-LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree) {
+namespace {
+
+LSTATUS OpenSubkey(HKEY key, const wchar_t* name, REGSAM access, OwnedRegistryKey& subkey) {
+    return RegOpenKeyExW(key, name, REG_OPTION_OPEN_LINK, access, subkey.Receive());
+}
+
+// A link holds its target's path in this value, which is how a key opened as itself shows it.
+bool IsLink(HKEY key) {
+    DWORD type = REG_NONE;
+    return RegQueryValueExW(key, L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) ==
+               ERROR_SUCCESS &&
+           type == REG_LINK;
+}
+
+// The values of key and the names of its subkeys.
+LSTATUS ReadKey(HKEY key, RegistryTree& tree, std::vector<std::wstring>& subkeyNames) {
     DWORD subkeyCount = 0;
     DWORD longestSubkeyName = 0;
     DWORD valueCount = 0;
@@ -48,36 +65,100 @@ LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree) {
         if (status != ERROR_SUCCESS) {
             return status;
         }
-        RegistryTree subtree;
-        subtree.name = Utf16FromWide(std::wstring(name.data(), nameLength));
+        subkeyNames.emplace_back(name.data(), nameLength);
+    }
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree) {
+    // The keys on the way down, each open with the names of its subkeys still to be read. A key
+    // is finished before its next sibling is added to its parent, so that no pointer into a
+    // parent's subkeys moves while it is in use.
+    struct Level {
+        OwnedRegistryKey key;
+        RegistryTree* tree;
+        std::vector<std::wstring> subkeyNames;
+        std::size_t next = 0;
+    };
+    std::vector<Level> levels;
+    levels.push_back({OwnedRegistryKey(), &tree, {}});
+    if (const LSTATUS status = ReadKey(key, tree, levels.back().subkeyNames);
+        status != ERROR_SUCCESS) {
+        return status;
+    }
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.subkeyNames.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const std::wstring& name = level.subkeyNames[level.next++];
+        const HKEY parent = level.key.Get() != nullptr ? level.key.Get() : key;
         OwnedRegistryKey subkey;
-        status =
-            RegOpenKeyExW(key, WideFromUtf16(subtree.name).c_str(), 0, KEY_READ, subkey.Receive());
+        LSTATUS status = OpenSubkey(parent, name.c_str(), KEY_READ, subkey);
         // A key this user may not read, which only the server can have made so, is left out
         // rather than ending the walk.
         if (status == ERROR_ACCESS_DENIED) {
             continue;
         }
-        if (status == ERROR_SUCCESS) {
-            status = ReadRegistryTree(subkey.Get(), subtree);
-        }
         if (status != ERROR_SUCCESS) {
             return status;
         }
-        tree.subkeys.push_back(std::move(subtree));
+        if (levels.size() == RegistryDepthLimit) {
+            return ERROR_BADKEY;
+        }
+        level.tree->subkeys.push_back({Utf16FromWide(name), {}, {}});
+        RegistryTree& subtree = level.tree->subkeys.back();
+        if (IsLink(subkey.Get())) {
+            subtree.link = true;
+            continue;
+        }
+        std::vector<std::wstring> subkeyNames;
+        status = ReadKey(subkey.Get(), subtree, subkeyNames);
+        if (status != ERROR_SUCCESS) {
+            return status;
+        }
+        levels.push_back({std::move(subkey), &subtree, std::move(subkeyNames)});
     }
     return ERROR_SUCCESS;
 }
 
 LSTATUS DeleteRegistryTree(HKEY parent, const std::wstring& name) {
-    LSTATUS status = RegDeleteTreeW(parent, name.c_str());
+    const REGSAM access = KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | DELETE;
+    std::vector<OwnedRegistryKey> levels(1);
+    LSTATUS status = OpenSubkey(parent, name.c_str(), access, levels.back());
     if (status == ERROR_FILE_NOT_FOUND) {
         return ERROR_SUCCESS;
     }
     if (status != ERROR_SUCCESS) {
         return status;
     }
-    // Wine's RegDeleteTree empties the key but leaves the key itself.
-    status = RegDeleteKeyW(parent, name.c_str());
-    return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+    // Depth first: each key goes once its subkeys have gone, a link as itself. No depth limit:
+    // without following links the walk ends, and a scratch key must go however deep it is.
+    wchar_t subkeyName[256];
+    while (!levels.empty()) {
+        DWORD nameLength = sizeof subkeyName / sizeof subkeyName[0];
+        status = RegEnumKeyExW(levels.back().Get(), 0, subkeyName, &nameLength, nullptr, nullptr,
+                               nullptr, nullptr);
+        if (status == ERROR_NO_MORE_ITEMS) {
+            status = DeleteOpenKey(levels.back().Get());
+            if (status != ERROR_SUCCESS) {
+                return status;
+            }
+            levels.pop_back();
+            continue;
+        }
+        if (status != ERROR_SUCCESS) {
+            return status;
+        }
+        OwnedRegistryKey subkey;
+        status = OpenSubkey(levels.back().Get(), subkeyName, access, subkey);
+        if (status != ERROR_SUCCESS) {
+            return status;
+        }
+        levels.push_back(std::move(subkey));
+    }
+    return ERROR_SUCCESS;
 }

@@ -1,5 +1,7 @@
 #include "modes/registry_link.h"
 
+#include "platform/open_key_deletion.h"
+
 #include <vector>
 
 namespace {
@@ -8,8 +10,6 @@ using NtStatus = LONG;
 
 const NtStatus StatusBufferOverflow = static_cast<NtStatus>(0x80000005);
 const NtStatus StatusBufferTooSmall = static_cast<NtStatus>(0xC0000023);
-const NtStatus StatusKeyDeleted = static_cast<NtStatus>(0xC000017C);
-const NtStatus StatusProcedureNotFound = static_cast<NtStatus>(0xC000007A);
 // KeyNameInformation of KEY_INFORMATION_CLASS: a ULONG length in bytes, then the name.
 const ULONG KeyNameInformation = 3;
 
@@ -24,27 +24,7 @@ LSTATUS ErrorFromStatus(NtStatus status) {
     return toError != nullptr ? static_cast<LSTATUS>(toError(status)) : ERROR_GEN_FAILURE;
 }
 
-NtStatus DeleteKey(HKEY key) {
-    const auto deleteKey = NtdllFunction<NtStatus(WINAPI*)(HANDLE)>("NtDeleteKey");
-    return deleteKey != nullptr ? deleteKey(key) : StatusProcedureNotFound;
-}
-
 }  // namespace
-
-bool DeleteRegistryLink(HKEY parent, const std::wstring& path) {
-    OwnedRegistryKey key;
-    if (RegOpenKeyExW(parent, path.c_str(), REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE | DELETE,
-                      key.Receive()) != ERROR_SUCCESS) {
-        return false;
-    }
-    DWORD type = REG_NONE;
-    if (RegQueryValueExW(key.Get(), L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) !=
-            ERROR_SUCCESS ||
-        type != REG_LINK) {
-        return false;
-    }
-    return DeleteKey(key.Get()) == 0;
-}
 
 LSTATUS RegistryKeyKernelName(HKEY key, std::wstring& name) {
     const auto queryKey =
@@ -90,9 +70,9 @@ LSTATUS RegistryLink::Remove() {
         return ERROR_SUCCESS;
     }
     // RegDeleteKey would open the name again, and so the link's target.
-    const NtStatus status = DeleteKey(link_.Get());
-    if (status != 0 && status != StatusKeyDeleted) {
-        return ErrorFromStatus(status);
+    const LSTATUS status = DeleteOpenKey(link_.Get());
+    if (status != ERROR_SUCCESS && status != ERROR_KEY_DELETED) {
+        return status;
     }
     link_ = OwnedRegistryKey();
     return ERROR_SUCCESS;

@@ -15,10 +15,6 @@
 // The kernel's name of an open key, such as \REGISTRY\USER\S-1-5-21-...\Software\Classes.
 LSTATUS RegistryKeyKernelName(HKEY key, std::wstring& name);
 
-// Deletes the key at path below parent if it is a link, without following it; gives whether it
-// was one. Any other key is left as it is.
-bool DeleteRegistryLink(HKEY parent, const std::wstring& path);
-
 // Creates name below parent as a link to target, a kernel name, and deletes the link again,
 // never its target, at Remove or when destroyed. Volatile, so that a link left by a process that
 // was ended goes with the next start of Windows.

@@ -1,8 +1,8 @@
 #include "modes/registry_redirection.h"
 
 #include "core/message_inserts.h"
+#include "modes/ended_runs.h"
 #include "modes/registry_access.h"
-#include "modes/registry_link.h"
 #include "platform/error_stream.h"
 
 PredefinedKeyOverride::PredefinedKeyOverride(HKEY predefined, HKEY target)
@@ -24,11 +24,10 @@ LSTATUS CreateKey(HKEY parent, const wchar_t* name, OwnedRegistryKey& key) {
 }  // namespace
 
 ScratchKey::ScratchKey()
-    : name_(L"comenrol scratch " + std::to_wstring(GetCurrentProcessId())),
+    : name_(ScratchKeyName(ThisRun())),
       status_(CreateKey(HKEY_CURRENT_USER, L"Software", software_)) {
     if (status_ == ERROR_SUCCESS) {
-        // A key left by an earlier run with the same process id would mix into this one's.
-        status_ = DeleteTree();
+        RemoveScratchKeysOfEndedRuns(software_.Get());
     }
     if (status_ == ERROR_SUCCESS) {
         status_ = CreateKey(software_.Get(), name_.c_str(), key_);
@@ -38,15 +37,8 @@ ScratchKey::ScratchKey()
 ScratchKey::~ScratchKey() {
     if (software_.Get() != nullptr) {
         key_ = OwnedRegistryKey();
-        DeleteTree();
+        DeleteRegistryTree(software_.Get(), name_);
     }
-}
-
-LSTATUS ScratchKey::DeleteTree() const {
-    // /user's link to the user's classes, left if the run was ended or could not remove it,
-    // would lead the deletion of the tree into them.
-    DeleteRegistryLink(software_.Get(), name_ + L"\\Software\\Classes");
-    return DeleteRegistryTree(software_.Get(), name_);
 }
 
 LSTATUS ScratchKey::CreateSubkey(const wchar_t* name, OwnedRegistryKey& subkey) const {

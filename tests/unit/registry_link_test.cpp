@@ -85,27 +85,6 @@ TEST_F(RegistryLinkTest, WhatIsOpenedOrWrittenThroughTheLinkIsTheTargets) {
     EXPECT_TRUE(KeyExists(rootKey_.Get(), L"Target\\Written through"));
 }
 
-TEST_F(RegistryLinkTest, DeleteRegistryLinkDeletesALinkLeftBehindAndNoOtherKey) {
-    {
-        // Made by hand and closed, as a process that was ended leaves one.
-        OwnedRegistryKey left;
-        ASSERT_EQ(RegCreateKeyExW(scratch_.Get(), L"Left", 0, nullptr, REG_OPTION_CREATE_LINK,
-                                  KEY_ALL_ACCESS, nullptr, left.Receive(), nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExW(left.Get(), L"SymbolicLinkValue", 0, REG_LINK,
-                                 reinterpret_cast<const BYTE*>(targetName_.data()),
-                                 static_cast<DWORD>(targetName_.size() * sizeof(wchar_t))),
-                  ERROR_SUCCESS);
-    }
-    ASSERT_EQ(ReadString(scratch_.Get(), L"Left\\Kept"), L"target");
-    EXPECT_TRUE(DeleteRegistryLink(scratch_.Get(), L"Left"));
-    EXPECT_FALSE(KeyExists(scratch_.Get(), L"Left"));
-    ExpectTargetWhole();
-    EXPECT_FALSE(DeleteRegistryLink(rootKey_.Get(), L"Target"));
-    ExpectTargetWhole();
-    EXPECT_FALSE(DeleteRegistryLink(scratch_.Get(), L"Missing"));
-}
-
 struct RemovalCase {
     const char* name;
     void (*remove)(std::unique_ptr<RegistryLink>& link);

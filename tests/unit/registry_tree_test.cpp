@@ -16,6 +16,20 @@ RegistryTree Key(const std::u16string& name, std::vector<RegistryTree> subkeys =
     return key;
 }
 
+RegistryTree Link(const std::u16string& name) {
+    RegistryTree link = Key(name);
+    link.link = true;
+    return link;
+}
+
+std::vector<std::string> Narrowed(const std::vector<std::u16string>& paths) {
+    std::vector<std::string> narrow;
+    for (const std::u16string& path : paths) {
+        narrow.emplace_back(path.begin(), path.end());
+    }
+    return narrow;
+}
+
 // "values PATH" for a key that holds values, "created PATH" for an empty one.
 std::vector<std::string> Described(const std::vector<WrittenKey>& keys) {
     std::vector<std::string> described;
@@ -78,7 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
             {"values Software\\Microsoft\\Windows",
              "values Software\\Microsoft\\Windows\\CurrentVersion",
              "values Software\\Microsoft\\Windows NT\\Run",
-             "created Software\\Microsoft\\Windows NT\\Empty"}}),
+             "created Software\\Microsoft\\Windows NT\\Empty"}},
+        OutsideCase{"LinkIsLeftToTheLinesOfLinks",
+                    Key(u"", {Key(u"Software", {Key(u"Vendor", {Link(u"Link"), Key(u"Empty")})})}),
+                    {"created Software\\Vendor\\Empty"}}),
     [](const testing::TestParamInfo<OutsideCase>& info) { return std::string(info.param.name); });
 
 TEST(FindSubkey, FollowsThePathWithoutRegardToCase) {
@@ -88,6 +105,17 @@ TEST(FindSubkey, FollowsThePathWithoutRegardToCase) {
     EXPECT_EQ(found->name, u"Classes");
     EXPECT_EQ(FindSubkey(tree, u"Software\\Vendor"), nullptr);
     EXPECT_EQ(FindSubkey(tree, u"Software\\Classes\\CLSID\\X"), nullptr);
+}
+
+TEST(LinkPaths, NameEveryLinkInTheOrderOfTheWalk) {
+    RegistryTree link = Key(u"Loop");
+    link.link = true;
+    RegistryTree top = Key(u"Top");
+    top.link = true;
+    const RegistryTree tree =
+        Key(u"", {Key(u"A", {Key(u"B", {link}), Key(u"C")}), top, Key(u"D", {Key(u"E")})});
+    EXPECT_EQ(Narrowed(LinkPaths(tree)), (std::vector<std::string>{"A\\B\\Loop", "Top"}));
+    EXPECT_EQ(Narrowed(LinkPaths(Key(u"", {Key(u"Plain")}))), std::vector<std::string>{});
 }
 
 }  // namespace
