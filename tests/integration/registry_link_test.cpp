@@ -18,8 +18,8 @@ const std::wstring UserClasses = L"Software\\Classes\\";
 
 LSTATUS SetString(const std::wstring& key, const wchar_t* name, const std::wstring& text) {
     OwnedRegistryKey opened;
-    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0,
-                                     KEY_ALL_ACCESS, nullptr, opened.Receive(), nullptr);
+    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                     nullptr, opened.Receive(), nullptr);
     if (status == ERROR_SUCCESS) {
         status = RegSetValueExW(opened.Get(), name, 0, REG_SZ,
                                 reinterpret_cast<const BYTE*>(text.c_str()),
@@ -41,11 +41,12 @@ std::wstring StringOf(const std::wstring& key, const wchar_t* name) {
     return text;
 }
 
-void DeleteWhatTheServerMerged() {
+void DeleteWhatTheServerWrote() {
     for (const wchar_t* key : {L"ComenrolFixture.Plain", L"ComenrolFixture.Cycle"}) {
         DeleteKeyAsItself(HKEY_CURRENT_USER, UserClasses + key + L"\\Loop");
         DeleteKeyAsItself(HKEY_CURRENT_USER, UserClasses + key);
     }
+    DeleteKeyAsItself(HKEY_CURRENT_USER, UserClasses + L"ComenrolFixture.Link");
 }
 
 struct LinkCase {
@@ -59,8 +60,6 @@ struct LinkCase {
 const std::string NotCaptured =
     "comenrol: nothing captured, the server made a registry link, which a .reg file cannot "
     "hold: HKEY_LOCAL_MACHINE\\Software\\Classes\\";
-const std::string NotKept =
-    "comenrol: not kept, the server made a registry link: HKEY_LOCAL_MACHINE\\Software\\Classes\\";
 
 // One after the other: they share the target key, in a prefix other tests run in meanwhile.
 const LinkCase LinkCases[] = {
@@ -68,11 +67,10 @@ const LinkCase LinkCases[] = {
      NotCaptured + "ComenrolFixture.Link\r\n"},
     {"CaptureOfACycle", "/capture:FILE", "link-cycle", 1,
      NotCaptured + "ComenrolFixture.Cycle\\Loop\r\n"},
-    {"UserOfALinkToTheUsersKey", "/user", "link-to-user", 7,
-     NotKept + "ComenrolFixture.Link\r\n"},
-    {"UserOfACycle", "/user", "link-cycle", 7, NotKept + "ComenrolFixture.Cycle\\Loop\r\n"},
-    // Through HKEY_CLASSES_ROOT the cycle lands in the user's classes, which the next run reads.
-    {"UserOfACycleInTheUsersClasses", "/user", "root-link-cycle", 0, ""},
+    // HKLM\Software\Classes is the user's classes under /user, as HKEY_CLASSES_ROOT is: a link
+    // made there lands in them like any key, and the next run reads them.
+    {"UserOfALinkToTheUsersKey", "/user", "link-to-user", 0, ""},
+    {"UserOfACycle", "/user", "link-cycle", 0, ""},
     {"UserAfterIt", "/user", "", 0, ""},
 };
 
@@ -86,11 +84,11 @@ TEST(LinkingServer, IsNeitherFollowedNorKeptAndTheUsersKeyStaysWhole) {
         std::string options = linkCase.options;
         ReplacePlaceholder(options, "FILE", '"' + file + '"');
         ComenrolRunner runner;
-        const ComenrolOutcome outcome = runner.Run(
-            {"comenrol " + options + " \"" +
-                 ComenrolRunner::FixturePath("fixture_hostile_registry.dll") + '"',
-             linkCase.action},
-            ComenrolRunner::ToolPath(), folder.Path(), {});
+        const ComenrolOutcome outcome =
+            runner.Run({"comenrol " + options + " \"" +
+                            ComenrolRunner::FixturePath("fixture_hostile_registry.dll") + '"',
+                        linkCase.action},
+                       ComenrolRunner::ToolPath(), folder.Path(), {});
         ASSERT_TRUE(Completed(outcome));
         EXPECT_EQ(outcome.process.exitStatus, linkCase.status) << Describe(outcome);
         EXPECT_EQ(outcome.process.standardError, linkCase.line) << Describe(outcome);
@@ -98,7 +96,7 @@ TEST(LinkingServer, IsNeitherFollowedNorKeptAndTheUsersKeyStaysWhole) {
         EXPECT_EQ(StringOf(TargetKey, L""), L"the user's own");
         EXPECT_EQ(StringOf(TargetKey, L"Second"), L"kept too");
     }
-    DeleteWhatTheServerMerged();
+    DeleteWhatTheServerWrote();
     DeleteKeyAsItself(HKEY_CURRENT_USER, TargetKey);
 }
 
