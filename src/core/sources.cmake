@@ -3,6 +3,7 @@ set(CORE_SOURCES
     argument_splitter.cpp
     command.cpp
     fault_message_text.cpp
+    library_path.cpp
     message_inserts.cpp
     registry_tree.cpp
     reg_file_writer.cpp)

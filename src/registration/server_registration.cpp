@@ -7,10 +7,10 @@
 #include "platform/console_stream.h"
 #include "platform/error_stream.h"
 #include "registration/architecture.h"
+#include "registration/server_load.h"
 
 #include <windows.h>
 
-#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -68,16 +68,6 @@ std::string StatusText(HRESULT status) {
 }
 
 namespace {
-
-// The 16-bit era's rule, that a handle of 32 or less is a failed load, is kept where a 32-bit tool
-// has always followed it; on x64 only NULL is a failure.
-bool LoadFailed(HMODULE handle) {
-#if defined(_WIN64)
-    return handle == nullptr;
-#else
-    return reinterpret_cast<std::uintptr_t>(handle) <= 32;
-#endif
-}
 
 // Windows refuses a library of the other architecture as a bad image; Wine says it found no
 // module. Either may be a library for the twin.
@@ -142,10 +132,11 @@ RegistrationResult CallRegistrationEntry(const std::string& path,
                                          const std::vector<EntryPointCall>& calls,
                                          const RegistrationOptions& options) {
     // Never freed: the server stays loaded until the process ends, as servers expect.
-    HMODULE server = LoadLibraryA(path.c_str());
-    if (LoadFailed(server)) {
-        return AfterFailedLoad(path, GetLastError());
+    const ServerLoad load = LoadServer(path);
+    if (load.module == nullptr) {
+        return AfterFailedLoad(path, load.error);
     }
+    HMODULE server = load.module;
     // Every entry point is found before any is called, so that a missing one changes nothing.
     std::vector<FoundEntryPoint> found;
     EntryPointKind kind = EntryPointKind::PerUser;

@@ -1,0 +1,34 @@
+#include "registration/server_load.h"
+
+#include "core/library_path.h"
+
+#include <cstdint>
+
+namespace {
+
+// The 16-bit era's rule, that a handle of 32 or less is a failed load, is kept where a 32-bit tool
+// has always followed it; on x64 only NULL is a failure.
+bool LoadFailed(HMODULE handle) {
+#if defined(_WIN64)
+    return handle == nullptr;
+#else
+    return reinterpret_cast<std::uintptr_t>(handle) <= 32;
+#endif
+}
+
+}  // namespace
+
+ServerLoad LoadServer(const std::string& path) {
+    ServerLoad load;
+    if (IsAbsoluteLibraryPath(path)) {
+        load.search = DependencySearch::ServerFolderFirst;
+        load.module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    } else {
+        load.module = LoadLibraryA(path.c_str());
+    }
+    if (LoadFailed(load.module)) {
+        load.error = GetLastError();
+        load.module = nullptr;
+    }
+    return load;
+}
