@@ -38,7 +38,7 @@ BridgeCall CppExceptionBridgeForLoadedServer() {
     std::string path = ToolDirectory() + "\\" + BridgeFileName;
     HMODULE bridge = LoadLibraryA(path.c_str());
     if (bridge == nullptr) {
-        ReportMissingBridge(path, SystemErrorText(GetLastError()));
+        ReportMissingBridge(path, SystemErrorText(GetLastError(), path));
         return nullptr;
     }
     FARPROC call = GetProcAddress(bridge, BridgeCallName);

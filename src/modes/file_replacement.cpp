@@ -57,7 +57,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
                           temporary.RenameTo(path);
     if (!replaced) {
         const DWORD error = GetLastError();
-        std::string text = SystemMessage(error);
+        std::string text = SystemMessage(error, path);
         std::string number = "error " + std::to_string(error);
         WriteErrorLine("comenrol: cannot write '" + path +
                        "': " + (text.empty() ? number : text + " (" + number + ")"));

@@ -1,5 +1,6 @@
 #include "modes/registry_redirection.h"
 
+#include "core/message_inserts.h"
 #include "modes/registry_access.h"
 #include "platform/error_stream.h"
 
@@ -49,7 +50,7 @@ LSTATUS OpenUserClasses(OwnedRegistryKey& classes) {
 }
 
 void ReportRegistryFailure(const std::string& step, LSTATUS status) {
-    std::string text = SystemMessage(static_cast<DWORD>(status));
+    std::string text = SystemMessage(static_cast<DWORD>(status), UnnamedFileInsert);
     std::string number = "error " + std::to_string(status);
     WriteErrorLine("comenrol: cannot " + step + ": " +
                    (text.empty() ? number : text + " (" + number + ")"));

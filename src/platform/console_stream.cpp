@@ -1,5 +1,6 @@
 #include "platform/console_stream.h"
 
+#include "core/message_inserts.h"
 #include "platform/error_stream.h"
 #include "platform/tool_fault.h"
 
@@ -60,7 +61,7 @@ void ConsoleTextStream::Flush() {
     if (!WriteBuffer()) {
         DWORD error = GetLastError();
         std::string message = "Standard output cannot be written";
-        std::string reason = SystemMessage(error);
+        std::string reason = SystemMessage(error, UnnamedFileInsert);
         if (!reason.empty()) {
             message += ": " + reason;
         }

@@ -1,5 +1,7 @@
 #include "platform/error_stream.h"
 
+#include "core/message_inserts.h"
+
 namespace {
 
 // A line is converted and written in pieces of this many ANSI bytes, so a line of any length
@@ -69,7 +71,7 @@ void WriteErrorLine(const char* text, std::size_t length) noexcept {
 
 void WriteErrorLine(const std::string& text) { WriteErrorLine(text.data(), text.size()); }
 
-std::string SystemMessage(DWORD code) {
+std::string SystemMessage(DWORD code, const std::string& firstInsert) {
     char text[512];
     DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                   nullptr, code, 0, text, sizeof text, nullptr);
@@ -77,11 +79,11 @@ std::string SystemMessage(DWORD code) {
            (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) {
         --length;
     }
-    return std::string(text, length);
+    return WithFirstInsertFilled(std::string(text, length), firstInsert);
 }
 
-std::string SystemErrorText(DWORD error) {
-    std::string text = SystemMessage(error);
+std::string SystemErrorText(DWORD error, const std::string& firstInsert) {
+    std::string text = SystemMessage(error, firstInsert);
     std::string number = "error " + std::to_string(error);
     return text.empty() ? number : text + " (" + number + ")";
 }

@@ -9,8 +9,9 @@
 void WriteErrorLine(const std::string& text);
 void WriteErrorLine(const char* text, std::size_t length) noexcept;
 
-// The system's text for an error or status code without its trailing line end, or empty.
-std::string SystemMessage(DWORD code);
+// The system's text for an error or status code without its trailing line end, or empty. Its %1
+// is filled with firstInsert: the file the line names, or UnnamedFileInsert.
+std::string SystemMessage(DWORD code, const std::string& firstInsert);
 
 // The system's text for a Win32 error followed by its number, or the number alone.
-std::string SystemErrorText(DWORD error);
+std::string SystemErrorText(DWORD error, const std::string& firstInsert);

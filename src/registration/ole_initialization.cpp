@@ -18,7 +18,7 @@ bool InitializeOle() {
     FARPROC initialize = ole != nullptr ? GetProcAddress(ole, "OleInitialize") : nullptr;
     if (initialize == nullptr) {
         const DWORD error = GetLastError();
-        std::string text = SystemMessage(error);
+        std::string text = SystemMessage(error, path);
         WriteErrorLine("comenrol: cannot load OleInitialize from '" + path +
                        "': " + (text.empty() ? "error " + std::to_string(error) : text));
         return false;

@@ -60,9 +60,10 @@ RegistrationResult InstallServerDll(const std::string& path, const InstallReques
 std::string StatusText(HRESULT status) {
     char number[16];
     std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(status));
-    std::string text = SystemMessage(static_cast<DWORD>(status));
+    // A status says nothing of the file it met.
+    std::string text = SystemMessage(static_cast<DWORD>(status), UnnamedFileInsert);
     if (text.empty() && HRESULT_FACILITY(status) == FACILITY_WIN32) {
-        text = SystemMessage(HRESULT_CODE(status));
+        text = SystemMessage(HRESULT_CODE(status), UnnamedFileInsert);
     }
     return text.empty() ? std::string(number) : number + (": " + text);
 }
@@ -85,10 +86,10 @@ RegistrationResult AfterFailedLoad(const std::string& path, DWORD error) {
     case TwinHandOver::Result::TwinExited:
         return RegistrationResult{RegistrationOutcome::HandedOver, handOver.exitStatus};
     case TwinHandOver::Result::TwinNotStarted:
-        WriteErrorLine(failure + "it is a library for " + MachineName(handOver.machine) +
-                       ", which " + handOver.twinFileName + " registers, but '" +
-                       handOver.twinPath +
-                       "' cannot be started: " + SystemErrorText(handOver.startError));
+        WriteErrorLine(
+            failure + "it is a library for " + MachineName(handOver.machine) + ", which " +
+            handOver.twinFileName + " registers, but '" + handOver.twinPath +
+            "' cannot be started: " + SystemErrorText(handOver.startError, handOver.twinPath));
         break;
     case TwinHandOver::Result::OtherMachine:
         WriteErrorLine(failure + "it is a library for " + MachineName(handOver.machine) +
@@ -97,7 +98,7 @@ RegistrationResult AfterFailedLoad(const std::string& path, DWORD error) {
     case TwinHandOver::Result::NotForTheTwin:
         // Windows names the library as %1 in some of these texts ("%1 is not a valid Win32
         // application."), Wine in others.
-        WriteErrorLine(failure + WithFirstInsertFilled(SystemErrorText(error), path));
+        WriteErrorLine(failure + SystemErrorText(error, path));
         break;
     }
     return RegistrationResult{RegistrationOutcome::LoadFailed};

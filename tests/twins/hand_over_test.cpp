@@ -248,12 +248,18 @@ struct UnavailableTwinCase {
     const char* twinContents;  // a file of the twin's name holding this; none when null
     const char* libraryArchitecture;
     const char* twinFileName;
+    // A regular expression for the system's reason; {twin} is the twin's path. Never a bare %1.
+    const char* reason;
 };
 
+const char* const ReasonNamingNoFile = "[^%\r\n]+";
+
 const UnavailableTwinCase unavailableTwinCases[] = {
-    {"X64TwinMissing", Tool::X86, nullptr, "x64", "comenrol64.exe"},
-    {"X86TwinMissing", Tool::X64, nullptr, "x86", "comenrol.exe"},
-    {"X64TwinIsNoProgram", Tool::X86, "plain text\r\n", "x64", "comenrol64.exe"},
+    {"X64TwinMissing", Tool::X86, nullptr, "x64", "comenrol64.exe", ReasonNamingNoFile},
+    {"X86TwinMissing", Tool::X64, nullptr, "x86", "comenrol.exe", ReasonNamingNoFile},
+    // "Bad EXE format for %1." in Wine, "%1 is not a valid Win32 application." in Windows.
+    {"X64TwinIsNoProgram", Tool::X86, "plain text\r\n", "x64", "comenrol64.exe",
+     "[^%\r\n]*{twin}[^%\r\n]*"},
 };
 
 using UnavailableTwin = ComenrolCases<UnavailableTwinCase>;
@@ -269,13 +275,15 @@ TEST_P(UnavailableTwin, NamesTheLibrarysArchitectureAndTheProgramThatWouldRegist
     ASSERT_TRUE(Completed(outcome));
     EXPECT_EQ(outcome.process.exitStatus, 3u) << Describe(outcome);
     EXPECT_EQ(outcome.process.standardOutput, "");
+    const std::string twin = lone.Directory() + "\\" + unavailable.twinFileName;
     std::string start = "comenrol: cannot load '" + library + "': it is a library for " +
                         unavailable.libraryArchitecture + ", which " + unavailable.twinFileName +
-                        " registers, but '" + lone.Directory() + "\\" + unavailable.twinFileName +
-                        "' cannot be started: ";
+                        " registers, but '" + twin + "' cannot be started: ";
     const std::string& error = outcome.process.standardError;
     EXPECT_EQ(error.substr(0, start.size()), start) << Describe(outcome);
-    EXPECT_TRUE(std::regex_match(error.substr(start.size()), std::regex("[^\r\n]+\r\n")))
+    std::string reason = unavailable.reason;
+    ReplaceEvery(reason, "{twin}", RegexEscaped(twin));
+    EXPECT_TRUE(std::regex_match(error.substr(start.size()), std::regex(reason + "\r\n")))
         << Describe(outcome);
     EXPECT_EQ(outcome.fixtureLog, std::vector<std::string>{});
 }
@@ -317,7 +325,7 @@ struct RefusedLibraryCase {
 };
 
 // Today's line when no architecture is named: the loader's reason alone.
-const char* const LoaderReason = "(?!it is a library)[^\r\n]+\r\n";
+const char* const LoaderReason = "(?!it is a library)[^%\r\n]+\r\n";
 const char* const ThirdArchitecture =
     "it is a library for ARM64, which neither comenrol\\.exe nor comenrol64\\.exe can load\r\n";
 
