@@ -5,6 +5,7 @@ set(CORE_SOURCES
     fault_message_text.cpp
     library_path.cpp
     message_inserts.cpp
+    missing_dependency.cpp
     pe_image.cpp
     registry_tree.cpp
     reg_file_writer.cpp)

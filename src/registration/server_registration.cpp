@@ -7,6 +7,7 @@
 #include "platform/console_stream.h"
 #include "platform/error_stream.h"
 #include "registration/architecture.h"
+#include "registration/load_failure_cause.h"
 #include "registration/server_load.h"
 
 #include <windows.h>
@@ -76,7 +77,15 @@ bool MayBeForTheTwin(DWORD error) {
     return error == ERROR_BAD_EXE_FORMAT || error == ERROR_MOD_NOT_FOUND;
 }
 
-RegistrationResult AfterFailedLoad(const std::string& path, DWORD error) {
+// The codes of a load that a dependency of the server can fail: a module not found, an import not
+// exported, a dependency that is no image or of another architecture.
+bool MayBeADependency(DWORD error) {
+    return error == ERROR_MOD_NOT_FOUND || error == ERROR_PROC_NOT_FOUND ||
+           error == ERROR_BAD_EXE_FORMAT || error == ERROR_EXE_MACHINE_TYPE_MISMATCH;
+}
+
+RegistrationResult AfterFailedLoad(const std::string& path, const ServerLoad& load) {
+    const DWORD error = load.error;
     std::string failure = "comenrol: cannot load '" + path + "': ";
     TwinHandOver handOver;
     if (MayBeForTheTwin(error)) {
@@ -95,11 +104,18 @@ RegistrationResult AfterFailedLoad(const std::string& path, DWORD error) {
         WriteErrorLine(failure + "it is a library for " + MachineName(handOver.machine) +
                        ", which neither comenrol.exe nor comenrol64.exe can load");
         break;
-    case TwinHandOver::Result::NotForTheTwin:
-        // Windows names the library as %1 in some of these texts ("%1 is not a valid Win32
-        // application."), Wine in others.
-        WriteErrorLine(failure + SystemErrorText(error, path));
+    case TwinHandOver::Result::NotForTheTwin: {
+        // Wine fails a load with 126 for every one of these causes, so the text the search
+        // finds is the one given, whatever the code says.
+        const std::string cause =
+            MayBeADependency(error) ? LoadFailureCause(path, load.search) : std::string();
+        // Windows names the library as %1 in some of the system's texts ("%1 is not a valid
+        // Win32 application."), Wine in others.
+        WriteErrorLine(failure + (cause.empty()
+                                      ? SystemErrorText(error, path)
+                                      : cause + " (error " + std::to_string(error) + ")"));
         break;
+    }
     }
     return RegistrationResult{RegistrationOutcome::LoadFailed};
 }
@@ -135,7 +151,7 @@ RegistrationResult CallRegistrationEntry(const std::string& path,
     // Never freed: the server stays loaded until the process ends, as servers expect.
     const ServerLoad load = LoadServer(path);
     if (load.module == nullptr) {
-        return AfterFailedLoad(path, load.error);
+        return AfterFailedLoad(path, load);
     }
     HMODULE server = load.module;
     // Every entry point is found before any is called, so that a missing one changes nothing.

@@ -3,6 +3,7 @@
 
 #include "comenrol_runner.h"
 #include "copied_server.h"
+#include "platform/unique_handle.h"
 #include "program_directory.h"
 #include "temporary_directory.h"
 
@@ -10,9 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
+
+std::string RegexEscaped(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"([\\^$.|?*+()\[\]{}])"), R"(\$&)");
+}
 
 // fixture_needs_dependency.dll imports fixture_dependency.dll, which stands beside it in the
 // servers' folder; its DllRegisterServer returns the dependency's S_OK.
@@ -74,5 +82,94 @@ TEST_F(ToolFolderWithTheDependency, StillSuppliesItToAServerGivenByRelativeName)
     EXPECT_EQ(outcome.process.exitStatus, 0u) << Describe(outcome);
     EXPECT_EQ(outcome.process.standardError, "");
 }
+
+// A failed load names its cause: the first piece missing, depth-first in import order.
+struct MissingPieceCase {
+    const char* name;
+    const char* server;
+    // Put beside the server: file name, then where from: a fixture of this build's servers,
+    // "twin:" and one of the other architecture's, or "text:" for a file that is no image.
+    std::vector<std::pair<std::string, std::string>> beside;
+    // After "cannot load 'PATH': "; {folder} is the server's folder, {twin} the twin's machine.
+    std::string cause;
+};
+
+#if defined(_WIN64)
+constexpr const char* TwinServers = "..\\servers";
+constexpr const char* TwinMachine = "x86";
+#else
+constexpr const char* TwinServers = "x64\\servers";
+constexpr const char* TwinMachine = "x64";
+#endif
+
+const MissingPieceCase missingPieceCases[] = {
+    {"DependencyMissing",
+     Server,
+     {},
+     "it needs 'fixture_dependency.dll', which is in none of the folders the loader searched"},
+    {"DependencyOfADependencyMissing",
+     "fixture_needs_chain.dll",
+     {{"fixture_chain_link.dll", "fixture_chain_link.dll"}},
+     "'fixture_chain_link.dll' ({folder}\\fixture_chain_link.dll) needs 'fixture_absent.dll', "
+     "which is in none of the folders the loader searched"},
+    {"DependencyOfTheOtherArchitecture",
+     Server,
+     {{Dependency, "twin:fixture_dependency.dll"}},
+     "its dependency '{folder}\\fixture_dependency.dll' is a library for {twin}"},
+    {"DependencyThatIsNoImage",
+     Server,
+     {{Dependency, "text:"}},
+     "its dependency '{folder}\\fixture_dependency.dll' is no PE image"},
+};
+
+class MissingPiece : public ComenrolCases<MissingPieceCase> {
+protected:
+    void SetUp() override {
+        for (const auto& [fileName, source] : GetParam().beside) {
+            const std::string target = server.Directory() + "\\" + fileName;
+            if (source == "text:") {
+                WriteTextFile(target);
+            } else if (source.rfind("twin:", 0) == 0) {
+                CopyFileOrFail(BuildFolder(TwinServers) + "\\" + source.substr(5), target);
+            } else {
+                CopyFileOrFail(ComenrolRunner::FixturePath(source), target);
+            }
+        }
+    }
+
+    static void WriteTextFile(const std::string& path) {
+        UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD written = 0;
+        ASSERT_TRUE(file.Valid() && WriteFile(file.Get(), "no image\r\n", 10, &written, nullptr))
+            << path;
+    }
+
+    static void CopyFileOrFail(const std::string& source, const std::string& target) {
+        ASSERT_TRUE(CopyFileA(source.c_str(), target.c_str(), TRUE)) << "cannot copy " << source;
+    }
+
+    CopiedServer server{GetParam().server, GetParam().server};
+    TemporaryDirectory elsewhere{"comenrol current folder"};
+};
+
+TEST_P(MissingPiece, IsNamedOnTheLoadFailureLine) {
+    std::string cause = GetParam().cause;
+    ReplacePlaceholder(cause, "{folder}", server.Directory());
+    ReplacePlaceholder(cause, "{twin}", TwinMachine);
+    ComenrolOutcome outcome = runner.Run({"comenrol \"" + server.Path() + "\""},
+                                         ComenrolRunner::ToolPath(), elsewhere.Path(), {});
+    ASSERT_TRUE(Completed(outcome));
+    EXPECT_EQ(outcome.process.exitStatus, 3u) << Describe(outcome);
+    EXPECT_EQ(outcome.process.standardOutput, "");
+    // Wine fails each of these loads with 126; Windows with 126, 193 or 216.
+    EXPECT_TRUE(std::regex_match(
+        outcome.process.standardError,
+        std::regex(RegexEscaped("comenrol: cannot load '" + server.Path() + "': " + cause) +
+                   " \\(error (126|193|216)\\)\r\n")))
+        << Describe(outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, MissingPiece, ::testing::ValuesIn(missingPieceCases), CaseName);
 
 }  // namespace

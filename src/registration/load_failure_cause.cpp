@@ -1,0 +1,179 @@
+#include "registration/load_failure_cause.h"
+
+#include "core/library_path.h"
+#include "core/missing_dependency.h"
+#include "core/pe_image.h"
+#include "platform/tool_directory.h"
+#include "platform/unique_handle.h"
+#include "registration/architecture.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+#if defined(_WIN64)
+constexpr WORD OwnMachine = IMAGE_FILE_MACHINE_AMD64;
+#else
+constexpr WORD OwnMachine = IMAGE_FILE_MACHINE_I386;
+#endif
+
+// Larger files are no DLL a server ships with; they are left unread.
+constexpr DWORD LargestFileRead = 512u << 20;
+
+std::optional<std::string> FileBytes(const std::string& path) {
+    UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size;
+    if (!file.Valid() || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > LargestFileRead) {
+        return std::nullopt;
+    }
+    std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!bytes.empty() &&
+        (!ReadFile(file.Get(), &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+         read != bytes.size())) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::string Folder(UINT(WINAPI* query)(LPSTR, UINT)) {
+    char folder[MAX_PATH];
+    const UINT length = query(folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string();
+}
+
+std::string CurrentFolder() {
+    char folder[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
+    return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string();
+}
+
+std::vector<std::string> PathFolders() {
+    std::vector<std::string> folders;
+    const DWORD size = GetEnvironmentVariableA("PATH", nullptr, 0);
+    if (size == 0) {
+        return folders;
+    }
+    std::string path(size, '\0');
+    path.resize(GetEnvironmentVariableA("PATH", &path[0], size));
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = path.find(';', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        if (end > start) {
+            folders.push_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return folders;
+}
+
+bool IsFile(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsApiSetName(const std::string& dllName) {
+    return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, dllName.c_str(), 7, "api-ms-", 7) ==
+               CSTR_EQUAL ||
+           CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, dllName.c_str(), 7, "ext-ms-", 7) ==
+               CSTR_EQUAL;
+}
+
+// The loader's order for the server's load: its own folder or the tool's first, then the system
+// folder, the Windows folder, the current folder and the PATH.
+class LoaderSearch {
+public:
+    explicit LoaderSearch(const std::string& firstFolder)
+        : systemFolder_(Folder(GetSystemDirectoryA)), windowsFolder_(Folder(GetWindowsDirectoryA)) {
+        folders_ = {firstFolder, systemFolder_, windowsFolder_, CurrentFolder()};
+        for (std::string& folder : PathFolders()) {
+            folders_.push_back(std::move(folder));
+        }
+    }
+
+    LocatedDependency Locate(const std::string& dllName) const {
+        LocatedDependency found;
+        if (IsApiSetName(dllName)) {
+            found.kind = LocatedDependency::Kind::Sound;
+            return found;
+        }
+        if (HMODULE loaded = GetModuleHandleA(dllName.c_str())) {
+            found.kind = LocatedDependency::Kind::Sound;
+            found.exports = [loaded](const ImportedFunction& function) {
+                return GetProcAddress(loaded, function.byOrdinal
+                                                  ? MAKEINTRESOURCEA(function.ordinal)
+                                                  : function.name.c_str()) != nullptr;
+            };
+            return found;
+        }
+        for (const std::string& folder : folders_) {
+            if (folder.empty()) {
+                continue;
+            }
+            const std::string candidate = folder + "\\" + dllName;
+            if (!IsFile(candidate)) {
+                continue;
+            }
+            // The system's own DLLs are taken as whole.
+            if (folder == systemFolder_ || folder == windowsFolder_) {
+                found.kind = LocatedDependency::Kind::Sound;
+                return found;
+            }
+            found.kind = LocatedDependency::Kind::File;
+            found.path = candidate;
+            if (const auto bytes = FileBytes(candidate)) {
+                found.image = ReadPeImage(*bytes);
+            }
+            return found;
+        }
+        return found;
+    }
+
+private:
+    std::string systemFolder_;
+    std::string windowsFolder_;
+    std::vector<std::string> folders_;
+};
+
+// The file the loader took for the server: the path itself when it is absolute, else what the
+// search for a relative name finds.
+std::string ServerFile(const std::string& path) {
+    if (IsAbsoluteLibraryPath(path)) {
+        return path;
+    }
+    char found[MAX_PATH];
+    const DWORD length = SearchPathA(nullptr, path.c_str(), ".dll", MAX_PATH, found, nullptr);
+    return length > 0 && length < MAX_PATH ? std::string(found, length) : std::string();
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? std::string() : path.substr(0, separator);
+}
+
+}  // namespace
+
+std::string LoadFailureCause(const std::string& path, DependencySearch search) {
+    const std::string serverFile = ServerFile(path);
+    const auto bytes = serverFile.empty() ? std::nullopt : FileBytes(serverFile);
+    const auto server = bytes ? ReadPeImage(*bytes) : std::nullopt;
+    if (!server || server->machine != OwnMachine) {
+        return "";
+    }
+    const std::string serverFolder = FolderOf(serverFile);
+    const LoaderSearch loaderSearch(
+        search == DependencySearch::ServerFolderFirst ? serverFolder : ToolDirectory());
+    DependencySearchContext context;
+    context.ownMachine = OwnMachine;
+    context.locate = [&](const std::string& dllName) { return loaderSearch.Locate(dllName); };
+    context.machineName = [](std::uint16_t machine) { return MachineName(machine); };
+    const std::string serverFileName =
+        serverFolder.empty() ? serverFile : serverFile.substr(serverFolder.size() + 1);
+    return MissingDependencyText(*server, serverFileName, context);
+}
