@@ -172,4 +172,25 @@ TEST_P(MissingPiece, IsNamedOnTheLoadFailureLine) {
 
 INSTANTIATE_TEST_SUITE_P(Loads, MissingPiece, ::testing::ValuesIn(missingPieceCases), CaseName);
 
+// Windows refuses the load for the import that fixture_dependency.dll lacks; Wine loads the
+// server and binds the import to a stub that faults when DllRegisterServer calls it.
+TEST_F(DependencySearch, NamesTheImportThatTheDependencyDoesNotExport) {
+    const std::string server = ComenrolRunner::FixturePath("fixture_needs_missing_function.dll");
+    ComenrolOutcome outcome = runner.Run({"comenrol \"" + server + "\""},
+                                         ComenrolRunner::ToolPath(), elsewhere.Path(), {});
+    ASSERT_TRUE(Completed(outcome));
+    if (outcome.process.exitStatus == 3) {
+        EXPECT_EQ(outcome.process.standardError,
+                  "comenrol: cannot load '" + server + "': '" +
+                      ComenrolRunner::FixturePath(Dependency) +
+                      "' exports no 'Missing_Function', which fixture_needs_missing_function.dll "
+                      "imports (error 127)\r\n");
+    } else {
+        EXPECT_EQ(outcome.process.exitStatus, 6u) << Describe(outcome);
+        EXPECT_EQ(outcome.process.standardOutput,
+                  "The server called 'Missing_Function' of 'fixture_dependency.dll', which "
+                  "'fixture_dependency.dll' does not export\r\n");
+    }
+}
+
 }  // namespace
