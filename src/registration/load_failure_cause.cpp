@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <optional>
 #include <vector>
 
@@ -65,8 +66,12 @@ std::vector<std::string> PathFolders() {
         if (end == std::string::npos) {
             end = path.size();
         }
-        if (end > start) {
-            folders.push_back(path.substr(start, end - start));
+        std::string folder = path.substr(start, end - start);
+        while (!folder.empty() && folder.back() == '\\') {
+            folder.pop_back();
+        }
+        if (!folder.empty()) {
+            folders.push_back(std::move(folder));
         }
         start = end + 1;
     }
@@ -78,11 +83,19 @@ bool IsFile(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool StartsWithIgnoringCase(const std::string& text, const char* start) {
+    for (std::size_t index = 0; start[index] != '\0'; ++index) {
+        if (index >= text.size() ||
+            std::tolower(static_cast<unsigned char>(text[index])) != start[index]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The loader resolves these names itself, to DLLs of its choosing.
 bool IsApiSetName(const std::string& dllName) {
-    return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, dllName.c_str(), 7, "api-ms-", 7) ==
-               CSTR_EQUAL ||
-           CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, dllName.c_str(), 7, "ext-ms-", 7) ==
-               CSTR_EQUAL;
+    return StartsWithIgnoringCase(dllName, "api-ms-") || StartsWithIgnoringCase(dllName, "ext-ms-");
 }
 
 // The loader's order for the server's load: its own folder or the tool's first, then the system
