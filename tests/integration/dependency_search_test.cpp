@@ -170,6 +170,20 @@ TEST_P(MissingPiece, IsNamedOnTheLoadFailureLine) {
         << Describe(outcome);
 }
 
+// A relative name's dependencies are searched for from the tool's folder first, and the line
+// quotes the name as given.
+TEST_F(DependencySearch, NamesTheMissingDependencyOfARelativeName) {
+    CopiedServer lonelyServer{Server, Server};
+    ComenrolOutcome outcome = runner.Run({std::string("comenrol ") + Server},
+                                         ComenrolRunner::ToolPath(), lonelyServer.Directory(), {});
+    ASSERT_TRUE(Completed(outcome));
+    EXPECT_EQ(outcome.process.exitStatus, 3u) << Describe(outcome);
+    EXPECT_EQ(outcome.process.standardError,
+              std::string("comenrol: cannot load '") + Server +
+                  "': it needs 'fixture_dependency.dll', which is in none of the folders the "
+                  "loader searched (error 126)\r\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Loads, MissingPiece, ::testing::ValuesIn(missingPieceCases), CaseName);
 
 // Windows refuses the load for the import that fixture_dependency.dll lacks; Wine loads the

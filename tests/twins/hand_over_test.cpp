@@ -372,4 +372,26 @@ TEST_P(RefusedLibrary, ExitsWithOneLineNamingWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(Twins, RefusedLibrary, ::testing::ValuesIn(refusedLibraryCases), CaseName);
 
+// The twin searches for the cause of a failed load of its own architecture and names it.
+TEST(HandOverOfAServerMissingItsDependency, TheTwinNamesTheMissingDll) {
+    for (Tool tool : {Tool::X86, Tool::X64}) {
+        SCOPED_TRACE(tool == Tool::X86 ? "comenrol.exe" : "comenrol64.exe");
+        const TemporaryDirectory folder("comenrol viewer");
+        const TemporaryDirectory elsewhere("comenrol current folder");
+        const std::string server = folder.PathOf("fixture_needs_dependency.dll");
+        ASSERT_TRUE(
+            CopyFileA((LibraryDirectoryFor(tool) + "\\fixture_needs_dependency.dll").c_str(),
+                      server.c_str(), TRUE));
+        ComenrolRunner runner;
+        ComenrolOutcome outcome =
+            runner.Run({"comenrol \"" + server + "\""}, ToolPathOf(tool), elsewhere.Path(), {});
+        ASSERT_TRUE(Completed(outcome));
+        EXPECT_EQ(outcome.process.exitStatus, 3u) << Describe(outcome);
+        EXPECT_EQ(outcome.process.standardError,
+                  "comenrol: cannot load '" + server +
+                      "': it needs 'fixture_dependency.dll', which is in none of the folders the "
+                      "loader searched (error 126)\r\n");
+    }
+}
+
 }  // namespace
