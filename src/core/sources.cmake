@@ -8,4 +8,5 @@ set(CORE_SOURCES
     missing_dependency.cpp
     pe_image.cpp
     registry_tree.cpp
-    reg_file_writer.cpp)
+    reg_file_writer.cpp
+    utf8_text.cpp)

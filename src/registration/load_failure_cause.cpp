@@ -5,6 +5,7 @@
 #include "core/pe_image.h"
 #include "platform/tool_directory.h"
 #include "platform/unique_handle.h"
+#include "platform/wide_text.h"
 #include "registration/architecture.h"
 
 #include <windows.h>
@@ -25,8 +26,9 @@ constexpr WORD OwnMachine = IMAGE_FILE_MACHINE_I386;
 constexpr DWORD LargestFileRead = 512u << 20;
 
 std::optional<std::string> FileBytes(const std::string& path) {
-    UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file(CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size;
     if (!file.Valid() || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > LargestFileRead) {
         return std::nullopt;
@@ -41,26 +43,31 @@ std::optional<std::string> FileBytes(const std::string& path) {
     return bytes;
 }
 
-std::string Folder(UINT(WINAPI* query)(LPSTR, UINT)) {
-    char folder[MAX_PATH];
+std::string Folder(UINT(WINAPI* query)(LPWSTR, UINT)) {
+    wchar_t folder[MAX_PATH];
     const UINT length = query(folder, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string();
+    return length > 0 && length < MAX_PATH ? Utf8FromWide(std::wstring(folder, length))
+                                           : std::string();
 }
 
 std::string CurrentFolder() {
-    char folder[MAX_PATH];
-    const DWORD length = GetCurrentDirectoryA(MAX_PATH, folder);
-    return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string();
+    const DWORD size = GetCurrentDirectoryW(0, nullptr);
+    std::wstring folder(size, L'\0');
+    const DWORD length = size == 0 ? 0 : GetCurrentDirectoryW(size, &folder[0]);
+    folder.resize(length < size ? length : 0);
+    return Utf8FromWide(folder);
 }
 
 std::vector<std::string> PathFolders() {
     std::vector<std::string> folders;
-    const DWORD size = GetEnvironmentVariableA("PATH", nullptr, 0);
+    const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
     if (size == 0) {
         return folders;
     }
-    std::string path(size, '\0');
-    path.resize(GetEnvironmentVariableA("PATH", &path[0], size));
+    std::wstring widePath(size, L'\0');
+    const DWORD length = GetEnvironmentVariableW(L"PATH", &widePath[0], size);
+    widePath.resize(length < size ? length : 0);
+    const std::string path = Utf8FromWide(widePath);
     for (std::size_t start = 0; start <= path.size();) {
         std::size_t end = path.find(';', start);
         if (end == std::string::npos) {
@@ -79,7 +86,7 @@ std::vector<std::string> PathFolders() {
 }
 
 bool IsFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -103,7 +110,7 @@ bool IsApiSetName(const std::string& dllName) {
 class LoaderSearch {
 public:
     explicit LoaderSearch(const std::string& firstFolder)
-        : systemFolder_(Folder(GetSystemDirectoryA)), windowsFolder_(Folder(GetWindowsDirectoryA)) {
+        : systemFolder_(Folder(GetSystemDirectoryW)), windowsFolder_(Folder(GetWindowsDirectoryW)) {
         folders_ = {firstFolder, systemFolder_, windowsFolder_, CurrentFolder()};
         for (std::string& folder : PathFolders()) {
             folders_.push_back(std::move(folder));
@@ -116,7 +123,7 @@ public:
             found.kind = LocatedDependency::Kind::Sound;
             return found;
         }
-        if (HMODULE loaded = GetModuleHandleA(dllName.c_str())) {
+        if (HMODULE loaded = GetModuleHandleW(WideFromUtf8(dllName).c_str())) {
             found.kind = LocatedDependency::Kind::Sound;
             found.exports = [loaded](const ImportedFunction& function) {
                 return GetProcAddress(loaded, function.byOrdinal
@@ -160,9 +167,11 @@ std::string ServerFile(const std::string& path) {
     if (IsAbsoluteLibraryPath(path)) {
         return path;
     }
-    char found[MAX_PATH];
-    const DWORD length = SearchPathA(nullptr, path.c_str(), ".dll", MAX_PATH, found, nullptr);
-    return length > 0 && length < MAX_PATH ? std::string(found, length) : std::string();
+    wchar_t found[MAX_PATH];
+    const DWORD length =
+        SearchPathW(nullptr, WideFromUtf8(path).c_str(), L".dll", MAX_PATH, found, nullptr);
+    return length > 0 && length < MAX_PATH ? Utf8FromWide(std::wstring(found, length))
+                                           : std::string();
 }
 
 std::string FolderOf(const std::string& path) {
@@ -180,8 +189,9 @@ std::string LoadFailureCause(const std::string& path, DependencySearch search) {
         return "";
     }
     const std::string serverFolder = FolderOf(serverFile);
-    const LoaderSearch loaderSearch(
-        search == DependencySearch::ServerFolderFirst ? serverFolder : ToolDirectory());
+    const LoaderSearch loaderSearch(search == DependencySearch::ServerFolderFirst
+                                        ? serverFolder
+                                        : Utf8FromWide(ToolDirectory()));
     DependencySearchContext context;
     context.ownMachine = OwnMachine;
     context.locate = [&](const std::string& dllName) { return loaderSearch.Locate(dllName); };

@@ -1,6 +1,7 @@
 #include "registration/server_load.h"
 
 #include "core/library_path.h"
+#include "platform/wide_text.h"
 
 #include <cstdint>
 
@@ -20,11 +21,12 @@ bool LoadFailed(HMODULE handle) {
 
 ServerLoad LoadServer(const std::string& path) {
     ServerLoad load;
+    const std::wstring widePath = WideFromUtf8(path);
     if (IsAbsoluteLibraryPath(path)) {
         load.search = DependencySearch::ServerFolderFirst;
-        load.module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        load.module = LoadLibraryExW(widePath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     } else {
-        load.module = LoadLibraryA(path.c_str());
+        load.module = LoadLibraryW(widePath.c_str());
     }
     if (LoadFailed(load.module)) {
         load.error = GetLastError();

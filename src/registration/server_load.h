@@ -16,7 +16,7 @@ struct ServerLoad {
     DependencySearch search = DependencySearch::ToolFolderFirst;
 };
 
-// Loads the server from the path exactly as given. A full path is loaded as the system's own
+// Loads the server from the path (UTF-8) exactly as given. A full path is loaded as the system's own
 // tool does it, so that the DLLs beside the server supply its imports, not those beside the tool;
 // the altered search is not defined for a relative path, which gets the loader's own order.
 ServerLoad LoadServer(const std::string& path);

@@ -1,6 +1,8 @@
 #pragma once
 
-// The splitter over text in a Windows code page, and over this process's own command line.
+// The splitter over text in a Windows code page, which the tests hold the wide splitter against:
+// the tool reads its own command line wide, and for every line a code page can hold both cut the
+// same arguments.
 
 #include "core/argument_splitter.h"
 
@@ -16,7 +18,3 @@ const char* NextAnsiCharacter(const char* position);
 int ArgumentCount(const char* commandLine);
 std::string ArgumentAt(const char* commandLine, int index);
 const char* AfterProgramName(const char* commandLine);
-
-// The same, on this process's command line, split afresh at every call.
-int ArgumentCount();
-std::string ArgumentAt(int index);
