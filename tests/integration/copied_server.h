@@ -1,6 +1,6 @@
 #pragma once
 
-#include "temporary_directory.h"
+#include "foreign_folder_server.h"
 
 #include <string>
 
@@ -11,10 +11,9 @@ class CopiedServer {
 public:
     CopiedServer(const std::string& fixtureFileName, const std::string& copyFileName);
 
-    const std::string& Directory() const { return directory_.Path(); }
-    std::string Path() const { return directory_.PathOf(fileName_); }
+    std::string Directory() const;
+    std::string Path() const;
 
 private:
-    TemporaryDirectory directory_;
-    std::string fileName_;
+    ForeignFolderServer server_;
 };
