@@ -233,8 +233,8 @@ TEST_P(WideHandOver, GivesTheTwinALibraryOutsideTheAnsiCodePage) {
                                L"\u67E5\u770B\u5668.dll");
     ComenrolCall call("");
     call.wideCommandLine = L"comenrol \"" + server.ServerPath() + L"\"";
-    ComenrolOutcome outcome =
-        runner.Run(call, ToolPathOf(tool), LibraryDirectoryFor(tool), ProcessLogged);
+    const TemporaryDirectory elsewhere("comenrol current folder");
+    ComenrolOutcome outcome = runner.Run(call, ToolPathOf(tool), elsewhere.Path(), ProcessLogged);
     ASSERT_TRUE(Completed(outcome));
     EXPECT_EQ(outcome.process.exitStatus, 0u) << Describe(outcome);
     EXPECT_EQ(outcome.process.standardOutput, "");
