@@ -7,6 +7,8 @@ set(CORE_SOURCES
     message_inserts.cpp
     missing_dependency.cpp
     pe_image.cpp
+    reg_file_limits.cpp
     registry_tree.cpp
     reg_file_writer.cpp
+    scratch_key_name.cpp
     utf8_text.cpp)

@@ -76,14 +76,17 @@ RegistrationOutcome PerUserRedirection::Around(EntryPointKind kind, const Guarde
     if (status == ERROR_SUCCESS) {
         const RegistryTree* classesAfter = FindSubkey(written, MachineClassesPath);
         // A server that removed the whole of Software\Classes meant its own keys, not the
-        // user's every class.
-        status = ApplyRegistryChanges(userClasses.Get(), userClassesBefore,
-                                      classesAfter != nullptr ? *classesAfter : userClassesBefore);
+        // user's every class; one that put a link there gets nothing merged.
+        status = ApplyRegistryChanges(
+            userClasses.Get(), userClassesBefore,
+            classesAfter != nullptr && !classesAfter->link ? *classesAfter : userClassesBefore);
     }
     if (status != ERROR_SUCCESS) {
         ReportRegistryFailure(
             "merge the server's classes into HKEY_CURRENT_USER\\Software\\Classes", status);
         return RegistrationOutcome::ToolFailed;
     }
-    return ReportMachineKeysNotKept(written) ? RegistrationOutcome::RegisteredInPart : outcome;
+    const bool machineKeysNotKept = ReportMachineKeysNotKept(written);
+    const bool linksNotKept = ReportLinksNotKept(written);
+    return machineKeysNotKept || linksNotKept ? RegistrationOutcome::RegisteredInPart : outcome;
 }

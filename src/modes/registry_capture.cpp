@@ -1,10 +1,13 @@
 #include "modes/registry_capture.h"
 
+#include "core/reg_file_limits.h"
 #include "core/reg_file_writer.h"
+#include "core/utf8_text.h"
 #include "modes/file_replacement.h"
 #include "modes/machine_keys.h"
 #include "modes/registry_access.h"
 #include "modes/registry_redirection.h"
+#include "platform/error_stream.h"
 
 #include <cstring>
 #include <memory>
@@ -29,6 +32,26 @@ const StandIn StandIns[] = {
     {HKEY_USERS, "HKEY_USERS"},
 };
 enum StandInIndex : std::size_t { ClassesRoot, LocalMachine, CurrentUser, Users, StandInCount };
+
+void ReportRefusal(const RegFileRefusal& refusal) {
+    const std::string key = Utf8FromUtf16(PrintableName(refusal.keyPath));
+    switch (refusal.reason) {
+    case RegFileRefusal::Reason::KeyName:
+        WriteErrorLine("comenrol: nothing captured, a .reg file cannot hold the name of the key " +
+                       key);
+        break;
+    case RegFileRefusal::Reason::ValueName:
+        WriteErrorLine("comenrol: nothing captured, a .reg file cannot hold the name of the value \"" +
+                       Utf8FromUtf16(PrintableName(refusal.valueName)) + "\" of " + key);
+        break;
+    case RegFileRefusal::Reason::Link:
+        WriteErrorLine(
+            "comenrol: nothing captured, the server made a registry link, which a .reg file "
+            "cannot hold: " +
+            key);
+        break;
+    }
+}
 
 }  // namespace
 
@@ -98,6 +121,10 @@ RegistrationOutcome RegistryCapture::Around(EntryPointKind, const GuardedCall& c
     sections.push_back({StandIns[CurrentUser].FileName(), &written[CurrentUser]});
     sections.push_back({StandIns[Users].FileName(), &written[Users]});
 
+    if (const std::optional<RegFileRefusal> refusal = FirstRefusal(sections)) {
+        ReportRefusal(*refusal);
+        return RegistrationOutcome::ToolFailed;
+    }
     if (!ReplaceFile(file_, RegFileBytes(RegFileText(sections)))) {
         return RegistrationOutcome::ToolFailed;
     }
