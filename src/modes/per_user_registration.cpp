@@ -3,6 +3,7 @@
 #include "modes/machine_keys.h"
 #include "modes/registry_access.h"
 #include "modes/registry_redirection.h"
+#include "modes/run_containment.h"
 #include "platform/error_stream.h"
 
 namespace {
@@ -64,6 +65,10 @@ RegistrationOutcome PerUserRedirection::Around(EntryPointKind kind, const Guarde
                                                                         : localMachine.Status());
             return RegistrationOutcome::ToolFailed;
         }
+        const RunContainment containment(
+            {{HKEY_CLASSES_ROOT, userClasses.Get()}, {HKEY_LOCAL_MACHINE, machine.Get()}},
+            "what it wrote for the machine was not merged into the user's classes",
+            [&machine] { machine.Delete(); });
         EnablePerUserTypeLibraryRegistration();
         outcome = call();
     }
@@ -86,4 +91,8 @@ RegistrationOutcome PerUserRedirection::Around(EntryPointKind kind, const Guarde
         return RegistrationOutcome::ToolFailed;
     }
     return ReportMachineKeysNotKept(written) ? RegistrationOutcome::RegisteredInPart : outcome;
+}
+
+void PerUserRedirection::Entering(const std::string& path, const char* entryPoint) {
+    NoteEntryPoint(path, entryPoint);
 }

@@ -5,6 +5,7 @@
 #include "modes/machine_keys.h"
 #include "modes/registry_access.h"
 #include "modes/registry_redirection.h"
+#include "modes/run_containment.h"
 
 #include <cstring>
 #include <memory>
@@ -66,6 +67,13 @@ RegistrationOutcome RegistryCapture::Around(EntryPointKind, const GuardedCall& c
                 return RegistrationOutcome::ToolFailed;
             }
         }
+        std::vector<PredefinedKeyTarget> redirections;
+        for (std::size_t index = 0; index < StandInCount; ++index) {
+            redirections.push_back({StandIns[index].predefined, standInKeys[index].Get()});
+        }
+        const RunContainment containment(std::move(redirections),
+                                         "nothing was captured and no file was written",
+                                         [&scratch] { scratch.Delete(); });
         outcome = call();
     }
     if (outcome != RegistrationOutcome::Succeeded) {
@@ -102,4 +110,8 @@ RegistrationOutcome RegistryCapture::Around(EntryPointKind, const GuardedCall& c
         return RegistrationOutcome::ToolFailed;
     }
     return notKept ? RegistrationOutcome::RegisteredInPart : outcome;
+}
+
+void RegistryCapture::Entering(const std::string& path, const char* entryPoint) {
+    NoteEntryPoint(path, entryPoint);
 }
