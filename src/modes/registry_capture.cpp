@@ -3,6 +3,7 @@
 #include "core/reg_file_writer.h"
 #include "modes/file_replacement.h"
 #include "modes/machine_keys.h"
+#include "modes/other_roots.h"
 #include "modes/registry_access.h"
 #include "modes/registry_redirection.h"
 #include "modes/run_containment.h"
@@ -28,8 +29,16 @@ const StandIn StandIns[] = {
     {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},
     {HKEY_CURRENT_USER, "HKEY_CURRENT_USER"},
     {HKEY_USERS, "HKEY_USERS"},
+    {HKEY_CURRENT_CONFIG, "HKEY_CURRENT_CONFIG"},
 };
-enum StandInIndex : std::size_t { ClassesRoot, LocalMachine, CurrentUser, Users, StandInCount };
+enum StandInIndex : std::size_t {
+    ClassesRoot,
+    LocalMachine,
+    CurrentUser,
+    Users,
+    CurrentConfig,
+    StandInCount
+};
 
 }  // namespace
 
@@ -98,13 +107,23 @@ RegistrationOutcome RegistryCapture::Around(EntryPointKind, const GuardedCall& c
         if (const RegistryTree* machineClasses = FindSubkey(localMachine, MachineClassesPath)) {
             sections.push_back({userClasses, machineClasses});
         }
-        notKept = ReportMachineKeysNotKept(localMachine);
+        sections.push_back({StandIns[CurrentUser].FileName(), &written[CurrentUser]});
+        if (const RegistryTree* own = OwnUserKey(written[Users])) {
+            sections.push_back({StandIns[CurrentUser].FileName(), own});
+        }
+        if (const RegistryTree* ownClasses = OwnUserClassesKey(written[Users])) {
+            sections.push_back({userClasses, ownClasses});
+        }
+        const bool machineKeysNotKept = ReportMachineKeysNotKept(localMachine);
+        notKept = ReportOtherRootsNotKept(written[CurrentConfig], written[Users]) ||
+                  machineKeysNotKept;
     } else {
         sections.push_back({StandIns[ClassesRoot].FileName(), &classesRoot});
         sections.push_back({StandIns[LocalMachine].FileName(), &localMachine});
+        sections.push_back({StandIns[CurrentUser].FileName(), &written[CurrentUser]});
+        sections.push_back({StandIns[Users].FileName(), &written[Users]});
+        sections.push_back({StandIns[CurrentConfig].FileName(), &written[CurrentConfig]});
     }
-    sections.push_back({StandIns[CurrentUser].FileName(), &written[CurrentUser]});
-    sections.push_back({StandIns[Users].FileName(), &written[Users]});
 
     if (!ReplaceFile(file_, RegFileBytes(RegFileText(sections)))) {
         return RegistrationOutcome::ToolFailed;
