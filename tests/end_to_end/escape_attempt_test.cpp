@@ -5,6 +5,7 @@
 
 #include "clean_prefix.h"
 #include "file_contents.h"
+#include "program_directory.h"
 #include "programs_under_test.h"
 #include "registry_key.h"
 #include "temporary_directory.h"
@@ -83,6 +84,21 @@ const EscapeCase EscapeCases[] = {
      Ended + "DllInstall of '{server}'" + NothingMerged, {}, {}},
 };
 
+// The x86 build's fixture, or with COMENROL_TEST_SERVERS=x64 the x64 build's, which the tool
+// hands to its twin.
+std::wstring EscapingFixturePath() {
+    char servers[8];
+    const DWORD length = GetEnvironmentVariableA("COMENROL_TEST_SERVERS", servers, sizeof servers);
+    if (std::string(servers, length < sizeof servers ? length : 0) != "x64") {
+        return ServerPath(EscapingFixtureFileName.c_str());
+    }
+    wchar_t path[MAX_PATH];
+    const std::wstring relative = Widen(ProgramDirectory() + "\\" + X64_SERVER_FOLDER) + L"\\" +
+                                  EscapingFixtureFileName;
+    const DWORD full = GetFullPathNameW(relative.c_str(), MAX_PATH, path, nullptr);
+    return std::wstring(path, full);
+}
+
 std::string WithServer(std::string text, const std::string& server) {
     const std::string placeholder = "{server}";
     if (const std::size_t at = text.find(placeholder); at != std::string::npos) {
@@ -122,7 +138,7 @@ private:
 
 TEST_P(EscapeAttempt, StaysInsideTheModeAndSaysWhatHappened) {
     const EscapeCase& escape = GetParam();
-    const std::wstring server = ServerPath(EscapingFixtureFileName.c_str());
+    const std::wstring server = EscapingFixturePath();
     const std::string options =
         escape.capture ? "/capture:\"" + File() + "\" " + escape.options : escape.options;
     const ChildResult result =
