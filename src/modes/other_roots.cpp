@@ -51,7 +51,15 @@ OtherRootStandIns::OtherRootStandIns(const ScratchKey& scratch)
 }
 
 std::vector<PredefinedKeyTarget> OtherRootStandIns::Redirections() const {
-    return {{HKEY_CURRENT_CONFIG, currentConfig_.Get()}, {HKEY_USERS, users_.Get()}};
+    return {{HKEY_CURRENT_CONFIG, CurrentConfig()}, {HKEY_USERS, Users()}};
+}
+
+OtherRootsRedirected::OtherRootsRedirected(const OtherRootStandIns& standIns)
+    : currentConfig_(HKEY_CURRENT_CONFIG, standIns.CurrentConfig()),
+      users_(HKEY_USERS, standIns.Users()) {}
+
+LSTATUS OtherRootsRedirected::Status() const {
+    return currentConfig_.Status() != ERROR_SUCCESS ? currentConfig_.Status() : users_.Status();
 }
 
 LSTATUS OtherRootStandIns::Collect(RegistryTree& currentConfig, RegistryTree& users) {

@@ -19,6 +19,8 @@ public:
     explicit OtherRootStandIns(const ScratchKey& scratch);
 
     LSTATUS Status() const { return status_; }
+    HKEY CurrentConfig() const { return currentConfig_.Get(); }
+    HKEY Users() const { return users_.Get(); }
     std::vector<PredefinedKeyTarget> Redirections() const;
     // What the server wrote below each, which are then taken out of the scratch key.
     LSTATUS Collect(RegistryTree& currentConfig, RegistryTree& users);
@@ -28,6 +30,19 @@ private:
     OwnedRegistryKey currentConfig_;
     OwnedRegistryKey users_;
     LSTATUS status_;
+};
+
+// Both roots sent to their stand-ins until destroyed.
+class OtherRootsRedirected {
+public:
+    explicit OtherRootsRedirected(const OtherRootStandIns& standIns);
+
+    // The first failure, or success.
+    LSTATUS Status() const;
+
+private:
+    PredefinedKeyOverride currentConfig_;
+    PredefinedKeyOverride users_;
 };
 
 // The current user's own keys among what the server wrote below HKEY_USERS; null when it wrote

@@ -7,7 +7,6 @@
 #include "modes/run_containment.h"
 #include "platform/error_stream.h"
 
-#include <memory>
 #include <vector>
 
 namespace {
@@ -88,17 +87,13 @@ RegistrationOutcome PerUserRedirection::Around(EntryPointKind kind, const Guarde
                                                                         : localMachine.Status());
             return RegistrationOutcome::ToolFailed;
         }
-        std::vector<PredefinedKeyTarget> redirections = otherRoots.Redirections();
-        std::vector<std::unique_ptr<PredefinedKeyOverride>> otherOverrides;
-        for (const PredefinedKeyTarget& redirection : redirections) {
-            otherOverrides.push_back(std::make_unique<PredefinedKeyOverride>(
-                redirection.predefined, redirection.target));
-            if (const LSTATUS failed = otherOverrides.back()->Status(); failed != ERROR_SUCCESS) {
-                otherOverrides.clear();
-                ReportRegistryFailure("redirect HKEY_CURRENT_CONFIG and HKEY_USERS", failed);
-                return RegistrationOutcome::ToolFailed;
-            }
+        const OtherRootsRedirected otherRootsRedirected(otherRoots);
+        if (otherRootsRedirected.Status() != ERROR_SUCCESS) {
+            ReportRegistryFailure("redirect HKEY_CURRENT_CONFIG and HKEY_USERS",
+                                  otherRootsRedirected.Status());
+            return RegistrationOutcome::ToolFailed;
         }
+        std::vector<PredefinedKeyTarget> redirections = otherRoots.Redirections();
         redirections.push_back({HKEY_CLASSES_ROOT, userClasses.Get()});
         redirections.push_back({HKEY_LOCAL_MACHINE, machine.Get()});
         const RunContainment containment(

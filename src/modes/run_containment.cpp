@@ -21,7 +21,12 @@ struct Run {
 Run* run = nullptr;
 ImportRedirection* imports = nullptr;
 
+// What GetProcAddress handed out stays with the server after the run, when these pass the
+// calls on unchanged.
 HKEY ToolTargetFor(HKEY predefined) {
+    if (run == nullptr) {
+        return nullptr;
+    }
     for (const PredefinedKeyTarget& redirection : run->redirections) {
         if (redirection.predefined == predefined) {
             return redirection.target;
@@ -37,7 +42,7 @@ LSTATUS WINAPI ComposedOverridePredefKey(HKEY predefined, HKEY key) {
         return RegOverridePredefKey(predefined, key != nullptr ? key : target);
     }
     const LSTATUS status = RegOverridePredefKey(predefined, key);
-    if (status == ERROR_SUCCESS && key != nullptr &&
+    if (status == ERROR_SUCCESS && key != nullptr && run != nullptr &&
         std::find(run->mappedByServer.begin(), run->mappedByServer.end(), predefined) ==
             run->mappedByServer.end()) {
         run->mappedByServer.push_back(predefined);
@@ -52,10 +57,16 @@ LSTATUS WINAPI ComposedOverridePredefKey(HKEY predefined, HKEY key) {
     ExitProcess(ServerEndedProcessExitStatus);
 }
 
-void WINAPI ServerExitProcess(UINT) { EndProcessForTheServer(); }
+void WINAPI ServerExitProcess(UINT status) {
+    if (run == nullptr) {
+        ExitProcess(status);
+    }
+    EndProcessForTheServer();
+}
 
 BOOL WINAPI ServerTerminateProcess(HANDLE process, UINT status) {
-    if (process == GetCurrentProcess() || GetProcessId(process) == GetCurrentProcessId()) {
+    if (run != nullptr &&
+        (process == GetCurrentProcess() || GetProcessId(process) == GetCurrentProcessId())) {
         EndProcessForTheServer();
     }
     return TerminateProcess(process, status);
