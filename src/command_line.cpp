@@ -3,9 +3,9 @@
 #include "core/command.h"
 #include "modes/registry_mode.h"
 #include "modes/run_containment.h"
-#include "platform/ansi_command_line.h"
 #include "platform/console_stream.h"
 #include "platform/error_stream.h"
+#include "platform/wide_command_line.h"
 #include "registration/ole_initialization.h"
 #include "registration/server_registration.h"
 
@@ -39,15 +39,6 @@ int ExitStatusFor(const RegistrationResult& result) {
     return ExitUnhandledFault;
 }
 
-std::vector<std::string> Arguments() {
-    std::vector<std::string> arguments;
-    const int count = ArgumentCount();
-    for (int index = 1; index <= count; ++index) {
-        arguments.push_back(ArgumentAt(index));
-    }
-    return arguments;
-}
-
 RegistrationResult RunRegistration(const Command& command) {
     RegistrationOptions options;
     if (command.initializeOle) {
@@ -72,7 +63,7 @@ RegistrationResult RunRegistration(const Command& command) {
 }  // namespace
 
 int RunCommandLine() {
-    const Command command = ParseCommand(Arguments());
+    const Command command = ParseCommand(CommandLineArguments());
     switch (command.operation) {
     case Operation::Usage:
         StandardOutput().WriteLine(UsageLine);

@@ -1,14 +1,28 @@
 #include "core/argument_splitter.h"
 
+#include <type_traits>
+
 namespace {
 
-bool IsSeparator(unsigned char byte) { return byte >= 0x01 && byte <= 0x20; }
+template <typename Character>
+bool IsSeparator(Character character) {
+    // Unsigned, so that a high byte of a code page is never taken for a control character.
+    const auto unit = static_cast<std::make_unsigned_t<Character>>(character);
+    return unit >= 0x01 && unit <= 0x20;
+}
 
-// Cuts one argument starting at position; gives where the next one starts.
-const char* CutArgument(const char* position, std::string& argument, CharacterStepper step) {
+const char16_t* NextCodeUnit(const char16_t* position) {
+    return *position == u'\0' ? position : position + 1;
+}
+
+// Cuts one argument starting at position; gives where the next one starts. One body for both
+// kinds of text, so that their rules cannot drift apart.
+template <typename Character, typename Stepper>
+const Character* CutArgument(const Character* position, std::basic_string<Character>& argument,
+                             Stepper step) {
     argument.clear();
     for (;;) {
-        while (IsSeparator(static_cast<unsigned char>(*position))) {
+        while (IsSeparator(*position)) {
             position = step(position);
         }
         if (position[0] == '"' && position[1] == '"') {
@@ -19,25 +33,26 @@ const char* CutArgument(const char* position, std::string& argument, CharacterSt
     }
     bool quoted = false;
     while (*position != '\0') {
-        if (!quoted && IsSeparator(static_cast<unsigned char>(*position))) {
+        if (!quoted && IsSeparator(*position)) {
             break;
         }
-        const char* next = step(position);
+        const Character* next = step(position);
         if (*position == '"') {
             quoted = !quoted;
         } else {
-            argument.append(position, next);
+            for (const Character* unit = position; unit != next; ++unit) {
+                argument.push_back(*unit);
+            }
         }
         position = next;
     }
     return position;
 }
 
-}  // namespace
-
-int ArgumentCount(const char* commandLine, CharacterStepper step) {
-    std::string argument;
-    const char* position = CutArgument(commandLine, argument, step);
+template <typename Character, typename Stepper>
+int CountArguments(const Character* commandLine, Stepper step) {
+    std::basic_string<Character> argument;
+    const Character* position = CutArgument(commandLine, argument, step);
     int count = 0;
     for (;;) {
         position = CutArgument(position, argument, step);
@@ -48,9 +63,11 @@ int ArgumentCount(const char* commandLine, CharacterStepper step) {
     }
 }
 
-std::string ArgumentAt(const char* commandLine, int index, CharacterStepper step) {
-    std::string argument;
-    const char* position = CutArgument(commandLine, argument, step);
+template <typename Character, typename Stepper>
+std::basic_string<Character> CutArgumentAt(const Character* commandLine, int index,
+                                           Stepper step) {
+    std::basic_string<Character> argument;
+    const Character* position = CutArgument(commandLine, argument, step);
     for (int cut = 0; cut < index; ++cut) {
         position = CutArgument(position, argument, step);
         if (argument.empty()) {
@@ -60,7 +77,32 @@ std::string ArgumentAt(const char* commandLine, int index, CharacterStepper step
     return argument;
 }
 
-const char* AfterProgramName(const char* commandLine, CharacterStepper step) {
-    std::string programName;
+template <typename Character, typename Stepper>
+const Character* EndOfProgramName(const Character* commandLine, Stepper step) {
+    std::basic_string<Character> programName;
     return CutArgument(commandLine, programName, step);
+}
+
+}  // namespace
+
+int ArgumentCount(const char* commandLine, CharacterStepper step) {
+    return CountArguments(commandLine, step);
+}
+
+std::string ArgumentAt(const char* commandLine, int index, CharacterStepper step) {
+    return CutArgumentAt(commandLine, index, step);
+}
+
+const char* AfterProgramName(const char* commandLine, CharacterStepper step) {
+    return EndOfProgramName(commandLine, step);
+}
+
+int ArgumentCount(const char16_t* commandLine) { return CountArguments(commandLine, NextCodeUnit); }
+
+std::u16string ArgumentAt(const char16_t* commandLine, int index) {
+    return CutArgumentAt(commandLine, index, NextCodeUnit);
+}
+
+const char16_t* AfterProgramName(const char16_t* commandLine) {
+    return EndOfProgramName(commandLine, NextCodeUnit);
 }

@@ -16,3 +16,9 @@ std::string ArgumentAt(const char* commandLine, int index, CharacterStepper step
 
 // Where the program name, as the splitter cuts it, ends: the rest holds the arguments untouched.
 const char* AfterProgramName(const char* commandLine, CharacterStepper step);
+
+// The same rules on UTF-16 text. The quote and the separators are single code units there, and
+// no surrogate is one of them, so every code unit is a character of its own to the splitter.
+int ArgumentCount(const char16_t* commandLine);
+std::u16string ArgumentAt(const char16_t* commandLine, int index);
+const char16_t* AfterProgramName(const char16_t* commandLine);

@@ -19,6 +19,9 @@ enum class Operation {
     WrongUse,
 };
 
+// The library, the capture file and the text for DllInstall are UTF-8 of the wide command line,
+// lone surrogates kept (core/utf8_text.h), so that each goes back to the system unchanged. The
+// switches are ASCII, and no byte of a UTF-8 character other than ASCII is one of theirs.
 struct Command {
     Operation operation = Operation::Usage;
     std::string library;

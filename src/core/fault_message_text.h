@@ -53,15 +53,16 @@ struct FaultRecord {
 constexpr int AddressDigits = 2 * sizeof(void*);
 
 // The message of a processor or operating-system exception. moduleFileName is the full name of
-// the module holding the faulting instruction, empty when it lies in no module.
+// the module holding the faulting instruction, in UTF-8, empty when it lies in no module.
 std::string FaultMessage(const FaultRecord& record, const char* moduleFileName);
 
 // The same into buffer, cut to its capacity, allocating nothing.
 void FormatFaultMessage(const FaultRecord& record, const char* moduleFileName, char* buffer,
                         std::size_t capacity) noexcept;
 
-// The longest module file name a message is made for, the system's MAX_PATH.
-constexpr std::size_t ModuleFileNameCapacity = 260;
+// The longest module file name a message is made for, in bytes: the system's MAX_PATH of UTF-16
+// code units, each at most three bytes in UTF-8.
+constexpr std::size_t ModuleFileNameCapacity = 3 * 260;
 
 // Room for any message: the longest, an access violation's, is 62 characters of fixed text,
 // two addresses and a module file name.

@@ -5,4 +5,5 @@ set(CORE_SOURCES
     fault_message_text.cpp
     message_inserts.cpp
     registry_tree.cpp
-    reg_file_writer.cpp)
+    reg_file_writer.cpp
+    utf8_text.cpp)

@@ -2,6 +2,7 @@
 
 #include "platform/error_stream.h"
 #include "platform/tool_directory.h"
+#include "platform/wide_text.h"
 
 #include <windows.h>
 
@@ -14,15 +15,16 @@ namespace {
 // bridge, named apart so the two cannot be mixed up, and its own unwinder DLL: DWARF-2 tables
 // on x86, SEH on x64.
 #if defined(_WIN64)
-constexpr const char* BridgeFileName = "comenrol64_bridge.dll";
+constexpr const wchar_t* BridgeFileName = L"comenrol64_bridge.dll";
 constexpr const char* CppRuntimeModuleNames[] = {"libstdc++-6.dll", "libgcc_s_seh-1.dll"};
 #else
-constexpr const char* BridgeFileName = "comenrol_bridge.dll";
+constexpr const wchar_t* BridgeFileName = L"comenrol_bridge.dll";
 constexpr const char* CppRuntimeModuleNames[] = {"libstdc++-6.dll", "libgcc_s_dw2-1.dll"};
 #endif
 
-void ReportMissingBridge(const std::string& path, const std::string& reason) {
-    WriteErrorLine("comenrol: cannot load the C++ exception bridge '" + path + "': " + reason +
+void ReportMissingBridge(const std::wstring& path, const std::string& reason) {
+    WriteErrorLine("comenrol: cannot load the C++ exception bridge '" + Utf8FromWide(path) +
+                   "': " + reason +
                    "; a C++ exception escaping the server cannot be reported");
 }
 
@@ -35,10 +37,10 @@ BridgeCall CppExceptionBridgeForLoadedServer() {
         }
     }
     // By full path: a bare name would let the loader pick up any file of that name.
-    std::string path = ToolDirectory() + "\\" + BridgeFileName;
-    HMODULE bridge = LoadLibraryA(path.c_str());
+    std::wstring path = ToolDirectory() + L"\\" + BridgeFileName;
+    HMODULE bridge = LoadLibraryW(path.c_str());
     if (bridge == nullptr) {
-        ReportMissingBridge(path, SystemErrorText(GetLastError(), path));
+        ReportMissingBridge(path, SystemErrorText(GetLastError(), Utf8FromWide(path)));
         return nullptr;
     }
     FARPROC call = GetProcAddress(bridge, BridgeCallName);

@@ -1,6 +1,7 @@
 #include "guard/fault_guard.h"
 
 #include "guard/startup.h"
+#include "platform/wide_text.h"
 
 namespace {
 
@@ -14,7 +15,9 @@ struct GuardedCall {
 
 void ReceiveBridgedMessage(void* context, const char* message) {
     try {
-        *static_cast<std::string*>(context) = message ? message : UnknownCppExceptionMessage;
+        // what() is in the ANSI code page, as the server's runtime and its C library have it.
+        *static_cast<std::string*>(context) =
+            message ? Utf8FromAnsi(message) : UnknownCppExceptionMessage;
     } catch (...) {
         // Out of memory for the text: the fault is still reported, with an empty line.
     }
@@ -53,7 +56,7 @@ GuardedCallResult CallUnderFaultGuard(const ServerCall& serverCall, BridgeCall b
     // A caught floating-point fault leaves its flags set, and on x87 its operands behind; the
     // tool's own code must not trip over them.
     ResetFloatingPointUnit();
-    char module[MAX_PATH];
+    char module[ModuleFileNameCapacity];
     ModuleFileNameAt(fault.address, module, sizeof module);
     return GuardedCallResult{true, 0, FaultMessage(fault, module)};
 }

@@ -1,5 +1,7 @@
 #include "guard/fault_message.h"
 
+#include "core/utf8_text.h"
+
 #include <cstring>
 
 // The pure table names the system's codes by their values; they must be the same.
@@ -22,7 +24,7 @@ static_assert(FaultCode::FloatMultipleTraps == STATUS_FLOAT_MULTIPLE_TRAPS);
 static_assert(AccessKindWord::Read == EXCEPTION_READ_FAULT);
 static_assert(AccessKindWord::Execute == EXCEPTION_EXECUTE_FAULT);
 static_assert(MaximumInformationWords == EXCEPTION_MAXIMUM_PARAMETERS);
-static_assert(ModuleFileNameCapacity == MAX_PATH);
+static_assert(ModuleFileNameCapacity == 3 * MAX_PATH);
 
 namespace {
 
@@ -69,6 +71,12 @@ void ModuleFileNameAt(std::uintptr_t address, char* name, DWORD capacity) noexce
         memory.State != MEM_COMMIT) {
         return;
     }
-    DWORD length = GetModuleFileNameA(static_cast<HMODULE>(memory.AllocationBase), name, capacity);
-    name[length < capacity ? length : capacity - 1] = '\0';
+    wchar_t wide[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(static_cast<HMODULE>(memory.AllocationBase), wide,
+                                            MAX_PATH);
+    char16_t units[MAX_PATH];
+    for (DWORD unit = 0; unit < length; ++unit) {
+        units[unit] = wide[unit];
+    }
+    name[Utf8FromUtf16(units, length, name, capacity - 1)] = '\0';
 }

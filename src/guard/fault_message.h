@@ -10,6 +10,7 @@
 // context may be null, or lack the SSE state; the register then reads as 0.
 FaultRecord FaultRecordFrom(const EXCEPTION_RECORD& record, const CONTEXT* context = nullptr);
 
-// Writes the file name of the module whose image holds the address into name, empty when the
-// address lies in no module. Allocates nothing.
+// Writes the file name of the module whose image holds the address into name, in UTF-8, empty
+// when the address lies in no module. Allocates nothing; a name cut to capacity ends on a whole
+// character.
 void ModuleFileNameAt(std::uintptr_t address, char* name, DWORD capacity) noexcept;

@@ -35,7 +35,7 @@ namespace {
 LONG WINAPI ReportStructuredException(EXCEPTION_POINTERS* exception) {
     const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
     FaultRecord fault = FaultRecordFrom(record, exception->ContextRecord);
-    char module[MAX_PATH];
+    char module[ModuleFileNameCapacity];
     ModuleFileNameAt(fault.address, module, sizeof module);
     char message[FaultMessageCapacity];
     FormatFaultMessage(fault, module, message, sizeof message);
@@ -48,7 +48,7 @@ void ThrowOutOfMemory() { throw OutOfMemory(__builtin_return_address(0)); }
 
 void ReportUnhandledFault(const char* kind, const void* address, const char* message) noexcept {
     StandardOutput().FlushQuietly();
-    char module[MAX_PATH];
+    char module[ModuleFileNameCapacity];
     ModuleFileNameAt(reinterpret_cast<std::uintptr_t>(address), module, sizeof module);
     char report[1024];
     std::size_t length = FormatUnhandledFaultReport(

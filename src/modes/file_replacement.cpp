@@ -1,6 +1,7 @@
 #include "modes/file_replacement.h"
 
 #include "platform/error_stream.h"
+#include "platform/wide_text.h"
 
 #include <windows.h>
 
@@ -9,16 +10,16 @@ namespace {
 // The temporary file: closed, and deleted unless it was renamed into place.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(std::string path)
+    explicit TemporaryFile(std::wstring path)
         : path_(std::move(path)),
-          handle_(CreateFileA(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+          handle_(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr)) {}
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         Close();
         if (!renamed_) {
-            DeleteFileA(path_.c_str());
+            DeleteFileW(path_.c_str());
         }
     }
 
@@ -37,14 +38,14 @@ public:
         return closed;
     }
 
-    bool RenameTo(const std::string& path) {
-        renamed_ = MoveFileExA(path_.c_str(), path.c_str(),
+    bool RenameTo(const std::wstring& path) {
+        renamed_ = MoveFileExW(path_.c_str(), path.c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         return renamed_;
     }
 
 private:
-    std::string path_;
+    std::wstring path_;
     HANDLE handle_;
     bool renamed_ = false;
 };
@@ -52,9 +53,10 @@ private:
 }  // namespace
 
 bool ReplaceFile(const std::string& path, const std::string& bytes) {
-    TemporaryFile temporary(path + ".comenrol-" + std::to_string(GetCurrentProcessId()));
+    const std::wstring widePath = WideFromUtf8(path);
+    TemporaryFile temporary(widePath + L".comenrol-" + std::to_wstring(GetCurrentProcessId()));
     const bool replaced = temporary.Opened() && temporary.Write(bytes) && temporary.Close() &&
-                          temporary.RenameTo(path);
+                          temporary.RenameTo(widePath);
     if (!replaced) {
         const DWORD error = GetLastError();
         std::string text = SystemMessage(error, path);

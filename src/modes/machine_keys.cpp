@@ -1,5 +1,6 @@
 #include "modes/machine_keys.h"
 
+#include "core/utf8_text.h"
 #include "modes/registry_access.h"
 #include "platform/error_stream.h"
 
@@ -11,7 +12,7 @@ bool ReportMachineKeysNotKept(const RegistryTree& machine) {
         WriteErrorLine(
             "comenrol: not kept, the server wrote it for the whole machine: "
             "HKEY_LOCAL_MACHINE" +
-            (path.empty() ? std::string() : "\\" + AnsiFromUtf16(path)));
+            (path.empty() ? std::string() : "\\" + Utf8FromUtf16(path)));
     }
     return !dropped.empty();
 }

@@ -1,5 +1,6 @@
 #include "modes/other_roots.h"
 
+#include "core/utf8_text.h"
 #include "modes/registry_access.h"
 #include "platform/error_stream.h"
 
@@ -38,7 +39,7 @@ const RegistryTree* SubkeyNamed(const RegistryTree& tree, const std::u16string& 
 
 void ReportNotKept(const std::string& root, const std::u16string& path) {
     WriteErrorLine("comenrol: not kept, the server wrote it for the whole machine: " + root +
-                   (path.empty() ? std::string() : "\\" + AnsiFromUtf16(path)));
+                   (path.empty() ? std::string() : "\\" + Utf8FromUtf16(path)));
 }
 
 }  // namespace

@@ -12,16 +12,6 @@ std::u16string Utf16FromWide(const std::wstring& text) {
     return std::u16string(text.begin(), text.end());
 }
 
-std::string AnsiFromUtf16(const std::u16string& text) {
-    const std::wstring wide = WideFromUtf16(text);
-    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string ansi(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), length,
-                        nullptr, nullptr);
-    return ansi;
-}
-
 namespace {
 
 const RegistryValueData* FindValue(const RegistryTree& tree, const std::u16string& name) {

@@ -11,8 +11,6 @@
 
 std::wstring WideFromUtf16(const std::u16string& text);
 std::u16string Utf16FromWide(const std::wstring& text);
-// In the ANSI code page, for lines on standard error.
-std::string AnsiFromUtf16(const std::u16string& text);
 
 // Everything below key that this user may read; the tree's own name is left empty.
 LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree);

@@ -25,7 +25,3 @@ std::string ArgumentAt(const char* commandLine, int index) {
 const char* AfterProgramName(const char* commandLine) {
     return AfterProgramName(commandLine, NextAnsiCharacter);
 }
-
-int ArgumentCount() { return ArgumentCount(GetCommandLineA()); }
-
-std::string ArgumentAt(int index) { return ArgumentAt(GetCommandLineA(), index); }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The splitter over text in a Windows code page, and over this process's own command line.
+// The splitter over text in a Windows code page. The tool reads its own command line wide
+// (platform/wide_command_line.h); for every line a code page can hold, both give the same.
 
 #include "core/argument_splitter.h"
 
@@ -16,7 +17,3 @@ const char* NextAnsiCharacter(const char* position);
 int ArgumentCount(const char* commandLine);
 std::string ArgumentAt(const char* commandLine, int index);
 const char* AfterProgramName(const char* commandLine);
-
-// The same, on this process's command line, split afresh at every call.
-int ArgumentCount();
-std::string ArgumentAt(int index);

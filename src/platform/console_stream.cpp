@@ -2,6 +2,7 @@
 
 #include "core/message_inserts.h"
 #include "platform/error_stream.h"
+#include "platform/output_text.h"
 #include "platform/tool_fault.h"
 
 #include <cstring>
@@ -13,6 +14,7 @@ void ConsoleTextStream::Open() {
     // as it has nothing to say.
     handle_ = source_();
     characterDevice_ = GetFileType(handle_) == FILE_TYPE_CHAR;
+    console_ = IsConsole(handle_);
     opened_ = true;
 }
 
@@ -20,7 +22,18 @@ void ConsoleTextStream::WriteLine(const std::string& text) {
     if (!opened_) {
         Open();
     }
-    Put(text.data(), text.size());
+    if (console_ && !FitsOemCodePage(text.data(), text.size())) {
+        Flush();
+        if (!WriteText(handle_, text.data(), text.size())) {
+            Fail();
+        }
+    } else {
+        TextPiece piece;
+        for (std::size_t done = 0; done < text.size();) {
+            done += ConvertPiece(text.data() + done, text.size() - done, piece);
+            Put(piece.oem, static_cast<std::size_t>(piece.oemLength));
+        }
+    }
     Put("\r\n", 2);
     if (characterDevice_) {
         Flush();
@@ -59,14 +72,18 @@ bool ConsoleTextStream::WriteBuffer() noexcept {
 
 void ConsoleTextStream::Flush() {
     if (!WriteBuffer()) {
-        DWORD error = GetLastError();
-        std::string message = "Standard output cannot be written";
-        std::string reason = SystemMessage(error, UnnamedFileInsert);
-        if (!reason.empty()) {
-            message += ": " + reason;
-        }
-        throw ToolFault("output error", message, __builtin_return_address(0));
+        Fail();
     }
+}
+
+void ConsoleTextStream::Fail() {
+    DWORD error = GetLastError();
+    std::string message = "Standard output cannot be written";
+    std::string reason = SystemMessage(error, UnnamedFileInsert);
+    if (!reason.empty()) {
+        message += ": " + reason;
+    }
+    throw ToolFault("output error", message, __builtin_return_address(0));
 }
 
 void ConsoleTextStream::FlushQuietly() noexcept { WriteBuffer(); }

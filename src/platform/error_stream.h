@@ -4,13 +4,13 @@
 
 #include <string>
 
-// One line on standard error, in the OEM code page as a console shows it. Never fails: there is
-// nowhere left to report a failure to.
+// One line of UTF-8 text on standard error, by the rule of platform/output_text.h. Never fails:
+// there is nowhere left to report a failure to.
 void WriteErrorLine(const std::string& text);
 void WriteErrorLine(const char* text, std::size_t length) noexcept;
 
-// The system's text for an error or status code without its trailing line end, or empty. Its %1
-// is filled with firstInsert: the file the line names, or UnnamedFileInsert.
+// The system's text for an error or status code without its trailing line end, in UTF-8, or
+// empty. Its %1 is filled with firstInsert: the file the line names, or UnnamedFileInsert.
 std::string SystemMessage(DWORD code, const std::string& firstInsert);
 
 // The system's text for a Win32 error followed by its number, or the number alone.

@@ -4,4 +4,4 @@
 
 // The folder that holds the running comenrol executable, without a trailing backslash; the
 // tool's companion files are found there by full path, never through the loader's search.
-std::string ToolDirectory();
+std::wstring ToolDirectory();

@@ -2,6 +2,8 @@
 
 #include "platform/tool_directory.h"
 #include "platform/unique_handle.h"
+#include "platform/wide_command_line.h"
+#include "platform/wide_text.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,11 +14,11 @@ namespace {
 #if defined(_WIN64)
 constexpr WORD OwnMachine = IMAGE_FILE_MACHINE_AMD64;
 constexpr WORD TwinMachine = IMAGE_FILE_MACHINE_I386;
-constexpr const char* TwinFileName = "comenrol.exe";
+constexpr const wchar_t* TwinFileName = L"comenrol.exe";
 #else
 constexpr WORD OwnMachine = IMAGE_FILE_MACHINE_I386;
 constexpr WORD TwinMachine = IMAGE_FILE_MACHINE_AMD64;
-constexpr const char* TwinFileName = "comenrol64.exe";
+constexpr const wchar_t* TwinFileName = L"comenrol64.exe";
 #endif
 
 // Set in the twin's environment, so that the twin never hands a library back.
@@ -36,8 +38,8 @@ Number ReadLittleEndian(const unsigned char* bytes) {
 // A library mapped as plain data, for its headers; never run.
 class DataFileMapping {
 public:
-    explicit DataFileMapping(const std::string& path)
-        : module_(LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
+    explicit DataFileMapping(const std::wstring& path)
+        : module_(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
     DataFileMapping(const DataFileMapping&) = delete;
     DataFileMapping& operator=(const DataFileMapping&) = delete;
     ~DataFileMapping() {
@@ -82,11 +84,11 @@ HANDLE HandleForTwin(const UniqueHandle& copy, DWORD standardHandle) {
 }
 
 void RunTwin(TwinHandOver& handOver) {
-    std::string commandLine = TwinCommandLine(GetCommandLineA(), handOver.twinPath);
+    std::wstring commandLine = TwinCommandLine(GetCommandLineW(), handOver.twinPath);
     UniqueHandle input = InheritableCopy(GetStdHandle(STD_INPUT_HANDLE));
     UniqueHandle output = InheritableCopy(GetStdHandle(STD_OUTPUT_HANDLE));
     UniqueHandle error = InheritableCopy(GetStdHandle(STD_ERROR_HANDLE));
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = HandleForTwin(input, STD_INPUT_HANDLE);
@@ -95,7 +97,7 @@ void RunTwin(TwinHandOver& handOver) {
     // This process ends once the twin has, so its own environment can carry the mark.
     SetEnvironmentVariableA(HandedOverVariable, "1");
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(handOver.twinPath.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
+    if (!CreateProcessW(handOver.twinPath.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
                         nullptr, nullptr, &startup, &process)) {
         handOver.startError = GetLastError();
         handOver.result = TwinHandOver::Result::TwinNotStarted;
@@ -143,9 +145,8 @@ std::string MachineName(WORD machine) {
     }
 }
 
-std::string TwinCommandLine(const char* commandLine, const std::string& twinPath,
-                            CharacterStepper step) {
-    return '"' + twinPath + '"' + AfterProgramName(commandLine, step);
+std::wstring TwinCommandLine(const wchar_t* commandLine, const std::wstring& twinPath) {
+    return L'"' + twinPath + L'"' + AfterProgramName(commandLine);
 }
 
 TwinHandOver HandOverToTwin(const std::string& path) {
@@ -153,7 +154,7 @@ TwinHandOver HandOverToTwin(const std::string& path) {
     if (GetEnvironmentVariableA(HandedOverVariable, nullptr, 0) != 0) {
         return handOver;
     }
-    std::optional<WORD> machine = DataFileMapping(path).Machine();
+    std::optional<WORD> machine = DataFileMapping(WideFromUtf8(path)).Machine();
     if (!machine || *machine == OwnMachine) {
         return handOver;
     }
@@ -162,8 +163,8 @@ TwinHandOver HandOverToTwin(const std::string& path) {
         handOver.result = TwinHandOver::Result::OtherMachine;
         return handOver;
     }
-    handOver.twinFileName = TwinFileName;
-    handOver.twinPath = ToolDirectory() + "\\" + TwinFileName;
+    handOver.twinFileName = Utf8FromWide(TwinFileName);
+    handOver.twinPath = ToolDirectory() + L"\\" + TwinFileName;
     RunTwin(handOver);
     return handOver;
 }

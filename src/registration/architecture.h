@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/ansi_command_line.h"
-
 #include <windows.h>
 
 #include <cstddef>
@@ -15,9 +13,8 @@ std::optional<WORD> ImageMachine(const unsigned char* image, std::size_t size);
 std::string MachineName(WORD machine);
 
 // The twin's command line: the twin's path in quotes, then everything after this command line's
-// program name, byte for byte.
-std::string TwinCommandLine(const char* commandLine, const std::string& twinPath,
-                            CharacterStepper step = NextAnsiCharacter);
+// program name, code unit for code unit.
+std::wstring TwinCommandLine(const wchar_t* commandLine, const std::wstring& twinPath);
 
 struct TwinHandOver {
     enum class Result {
@@ -29,13 +26,13 @@ struct TwinHandOver {
     Result result = Result::NotForTheTwin;
     WORD machine = 0;
     std::string twinFileName;
-    std::string twinPath;
+    std::wstring twinPath;
     DWORD exitStatus = 0;
     DWORD startError = 0;
 };
 
 // For a library the loader refused: when the file the loader's search finds for
-// path is for the twin's architecture, runs the twin from this tool's folder on the same
+// path (UTF-8) is for the twin's architecture, runs the twin from this tool's folder on the same
 // command line, current directory and standard handles, and waits for it. A tool the twin
 // started never hands the library back.
 TwinHandOver HandOverToTwin(const std::string& path);

@@ -1,6 +1,7 @@
 #include "registration/ole_initialization.h"
 
 #include "platform/error_stream.h"
+#include "platform/wide_text.h"
 #include "registration/server_registration.h"
 
 #include <windows.h>
@@ -8,13 +9,14 @@
 #include <string>
 
 bool InitializeOle() {
-    char directory[MAX_PATH];
-    const UINT length = GetSystemDirectoryA(directory, MAX_PATH);
-    const std::string path =
-        (length > 0 && length < MAX_PATH ? std::string(directory, length) : std::string()) +
-        "\\ole32.dll";
+    wchar_t directory[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
+    const std::wstring widePath =
+        (length > 0 && length < MAX_PATH ? std::wstring(directory, length) : std::wstring()) +
+        L"\\ole32.dll";
+    const std::string path = Utf8FromWide(widePath);
     // Never freed: the server may keep using OLE until the process ends.
-    HMODULE ole = LoadLibraryA(path.c_str());
+    HMODULE ole = LoadLibraryW(widePath.c_str());
     FARPROC initialize = ole != nullptr ? GetProcAddress(ole, "OleInitialize") : nullptr;
     if (initialize == nullptr) {
         const DWORD error = GetLastError();

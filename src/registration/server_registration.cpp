@@ -6,6 +6,7 @@
 #include "guard/fault_message.h"
 #include "platform/console_stream.h"
 #include "platform/error_stream.h"
+#include "platform/wide_text.h"
 #include "registration/architecture.h"
 
 #include <windows.h>
@@ -19,13 +20,6 @@ const EntryPointCall RegisterCall{"DllRegisterServerForUser", EntryPointKind::Pe
                                   "DllRegisterServer", std::nullopt};
 const EntryPointCall UnregisterCall{"DllUnregisterServerForUser", EntryPointKind::PerUser,
                                     "DllUnregisterServer", std::nullopt};
-
-std::wstring WideFromAnsi(const std::string& text) {
-    const int size = static_cast<int>(text.size());
-    std::wstring wide(MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
-    return wide;
-}
 
 }  // namespace
 
@@ -44,7 +38,7 @@ RegistrationResult InstallServerDll(const std::string& path, const InstallReques
     // the machine.
     const EntryPointCall install{
         "DllInstall", EntryPointKind::MachineWide, nullptr,
-        InstallArguments{request.install, WideFromAnsi(request.commandLine)}};
+        InstallArguments{request.install, WideFromUtf8(request.commandLine)}};
     std::vector<EntryPointCall> calls{install};
     if (request.withRegistration) {
         // In the order of the system's own tool.
@@ -96,10 +90,10 @@ RegistrationResult AfterFailedLoad(const std::string& path, DWORD error) {
     case TwinHandOver::Result::TwinExited:
         return RegistrationResult{RegistrationOutcome::HandedOver, handOver.exitStatus};
     case TwinHandOver::Result::TwinNotStarted:
-        WriteErrorLine(
-            failure + "it is a library for " + MachineName(handOver.machine) + ", which " +
-            handOver.twinFileName + " registers, but '" + handOver.twinPath +
-            "' cannot be started: " + SystemErrorText(handOver.startError, handOver.twinPath));
+        WriteErrorLine(failure + "it is a library for " + MachineName(handOver.machine) +
+                       ", which " + handOver.twinFileName + " registers, but '" +
+                       Utf8FromWide(handOver.twinPath) + "' cannot be started: " +
+                       SystemErrorText(handOver.startError, Utf8FromWide(handOver.twinPath)));
         break;
     case TwinHandOver::Result::OtherMachine:
         WriteErrorLine(failure + "it is a library for " + MachineName(handOver.machine) +
@@ -143,7 +137,7 @@ RegistrationResult CallRegistrationEntry(const std::string& path,
                                          const std::vector<EntryPointCall>& calls,
                                          const RegistrationOptions& options) {
     // Never freed: the server stays loaded until the process ends, as servers expect.
-    HMODULE server = LoadLibraryA(path.c_str());
+    HMODULE server = LoadLibraryW(WideFromUtf8(path).c_str());
     if (LoadFailed(server)) {
         return AfterFailedLoad(path, GetLastError());
     }

@@ -43,6 +43,9 @@ struct RegistrationResult {
     DWORD twinExitStatus = 0;  // when handed over: the twin's own exit status
 };
 
+// Paths and texts here are UTF-8 (core/utf8_text.h), given to the system as the wide strings they
+// came from.
+
 // Load the server and call its per-user entry point, or the machine-wide one when the per-user
 // one is not exported. What went wrong is said on standard error; a fault's message goes to
 // standard output. A library of the twin's architecture goes to the twin, which says it all.
@@ -55,7 +58,7 @@ RegistrationResult UnregisterServerDll(const std::string& path,
 // installing, before the unregister one when not, or alone.
 struct InstallRequest {
     bool install = true;
-    std::string commandLine;  // in the ANSI code page; DllInstall gets it widened
+    std::string commandLine;  // UTF-8 of the wide command line; DllInstall gets it back unchanged
     bool withRegistration = true;
 };
 

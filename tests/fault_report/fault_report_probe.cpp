@@ -1,14 +1,15 @@
 // A program built on the tool's own runtime services that faults in its own code on request,
 // so the report of a fault that nothing catches can be seen from outside, as a user sees it.
 
-#include "platform/ansi_command_line.h"
 #include "guard/startup.h"
 #include "guard/unhandled_fault.h"
 #include "platform/console_stream.h"
 #include "platform/tool_fault.h"
+#include "platform/wide_command_line.h"
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,14 +23,15 @@ volatile std::size_t hugeSize = 0x7FFFFFF0;
 char* volatile hugeBlock = nullptr;
 
 int Fault() {
-    std::string action = ArgumentAt(1);
+    const std::vector<std::string> arguments = CommandLineArguments();
+    const std::string action = arguments.empty() ? std::string() : arguments[0];
     StandardOutput().WriteLine("written before the fault");
     if (action == "access-violation") {
         *nullAddress = 1;
     } else if (action == "out-of-memory") {
         hugeBlock = new char[hugeSize];
     } else if (action == "tool-fault") {
-        throw ToolFault("probe fault", "K\xE4se", __builtin_return_address(0));
+        throw ToolFault("probe fault", "K\xC3\xA4se", __builtin_return_address(0));
     }
     return 0;
 }

@@ -51,6 +51,7 @@ ComenrolOutcome ComenrolRunner::Run(const ComenrolCall& call, const std::string&
     ChildLaunch launch;
     launch.applicationPath = programPath;
     launch.commandLine = call.commandLine;
+    launch.wideCommandLine = call.wideCommandLine;
     launch.workingDirectory = workingDirectory;
     launch.environment = environment;
     launch.environment["COMENROL_FIXTURE_LOG"] = logPath;

@@ -21,8 +21,10 @@ struct ComenrolCall {
           fixtureMessage(std::move(fixtureMessage)),
           standardOutput(standardOutput) {}
 
-    // The whole command line, program name included, exactly as the tool is to see it.
+    // The whole command line, program name included, exactly as the tool is to see it; or wide,
+    // for characters that the ANSI code page lacks.
     std::string commandLine;
+    std::wstring wideCommandLine;
     // What the fixture servers' entry points do; empty for their default, S_OK.
     std::string fixtureAction;
     // The text of the fixture's std::runtime_error; empty for its default.

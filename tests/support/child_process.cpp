@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include "ansi_text.h"
 #include "file_contents.h"
 #include "platform/unique_handle.h"
 #include "temporary_directory.h"
@@ -17,7 +18,7 @@ bool SameNameIgnoringCase(const std::string& entry, const std::string& name) {
                           static_cast<int>(name.size())) == CSTR_EQUAL;
 }
 
-// This process's environment with the launch's variables put over it, as CreateProcessA wants it.
+// This process's environment with the launch's variables put over it, in the ANSI code page.
 std::vector<char> EnvironmentBlock(const std::map<std::string, std::string>& overrides) {
     std::vector<char> block;
     LPCH own = GetEnvironmentStringsA();
@@ -135,22 +136,25 @@ ChildResult RunChild(const ChildLaunch& launch) {
         return result;
     }
 
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input.Get();
     startup.hStdOutput = childOutput;
     startup.hStdError = errorPipe.write.Get();
 
-    std::vector<char> commandLine(launch.commandLine.begin(), launch.commandLine.end());
-    commandLine.push_back('\0');
+    std::wstring commandLine =
+        launch.wideCommandLine.empty() ? Widen(launch.commandLine) : launch.wideCommandLine;
     std::vector<char> environment = EnvironmentBlock(launch.environment);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(launch.applicationPath.empty() ? nullptr : launch.applicationPath.c_str(),
+    const std::wstring applicationPath = Widen(launch.applicationPath);
+    const std::wstring workingDirectory = Widen(launch.workingDirectory);
+    // The environment block stays in the ANSI code page, which CreateProcessW takes as well.
+    if (!CreateProcessW(applicationPath.empty() ? nullptr : applicationPath.c_str(),
                         commandLine.data(), nullptr, nullptr, TRUE, 0, environment.data(),
-                        launch.workingDirectory.empty() ? nullptr : launch.workingDirectory.c_str(),
-                        &startup, &process)) {
-        result.failure = LastErrorText("CreateProcessA");
+                        workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup,
+                        &process)) {
+        result.failure = LastErrorText("CreateProcessW");
         return result;
     }
     result.started = true;

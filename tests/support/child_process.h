@@ -14,8 +14,11 @@ enum class OutputTarget {
 };
 
 struct ChildLaunch {
-    std::string applicationPath;  // empty: CreateProcessA finds it from the command line
-    std::string commandLine;      // handed to CreateProcessA as it is
+    std::string applicationPath;  // empty: CreateProcessW finds it from the command line
+    // Widened from the ANSI code page, as CreateProcessA would, unless wideCommandLine is set;
+    // either goes to CreateProcessW as it is.
+    std::string commandLine;
+    std::wstring wideCommandLine;
     std::string workingDirectory;
     // Set in the child's environment on top of this process's own; names listed here with an
     // empty value are left out.

@@ -1,28 +1,31 @@
 #include "temporary_directory.h"
 
+#include "ansi_text.h"
+
 #include <windows.h>
 
 #include <stdexcept>
 
 namespace {
 
-void RemoveTree(const std::string& directory) {
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &entry);
+// Wide, so that files whose names no code page holds go too.
+void RemoveTree(const std::wstring& directory) {
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((directory + L"\\*").c_str(), &entry);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            std::string name = entry.cFileName;
-            if (name == "." || name == "..")
+            std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..")
                 continue;
-            std::string path = directory + "\\" + name;
+            std::wstring path = directory + L"\\" + name;
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 RemoveTree(path);
             else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(search, &entry));
+                DeleteFileW(path.c_str());
+        } while (FindNextFileW(search, &entry));
         FindClose(search);
     }
-    RemoveDirectoryA(directory.c_str());
+    RemoveDirectoryW(directory.c_str());
 }
 
 }  // namespace
@@ -48,4 +51,4 @@ TemporaryDirectory::TemporaryDirectory(const std::string& namePrefix) {
     }
 }
 
-TemporaryDirectory::~TemporaryDirectory() { RemoveTree(path_); }
+TemporaryDirectory::~TemporaryDirectory() { RemoveTree(Widen(path_)); }

@@ -4,6 +4,7 @@
 
 #include "comenrol_runner.h"
 #include "file_contents.h"
+#include "foreign_folder_server.h"
 #include "platform/unique_handle.h"
 #include "temporary_directory.h"
 #include "twin_places.h"
@@ -217,6 +218,34 @@ TEST_P(HandOver, TheTwinDoesTheJobAndSaysEverything) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, HandOver, ::testing::ValuesIn(handOverCases), CaseName);
+
+using WideHandOver = ComenrolCases<Tool>;
+
+// The twin gets the wide command line unchanged: a library in a folder whose name the ANSI code
+// page cannot hold reaches it whole.
+TEST_P(WideHandOver, GivesTheTwinALibraryOutsideTheAnsiCodePage) {
+    const Tool tool = GetParam();
+    // Дмитрий 数据, 查看器.dll
+    ForeignFolderServer server(LibraryDirectoryFor(tool), "fixture_both.dll",
+                               L"\u0414\u043C\u0438\u0442\u0440\u0438\u0439 \u6570\u636E",
+                               L"\u67E5\u770B\u5668.dll");
+    ComenrolCall call("");
+    call.wideCommandLine = L"comenrol \"" + server.ServerPath() + L"\"";
+    ComenrolOutcome outcome =
+        runner.Run(call, ToolPathOf(tool), LibraryDirectoryFor(tool), ProcessLogged);
+    ASSERT_TRUE(Completed(outcome));
+    EXPECT_EQ(outcome.process.exitStatus, 0u) << Describe(outcome);
+    EXPECT_EQ(outcome.process.standardOutput, "");
+    EXPECT_EQ(outcome.process.standardError, "");
+    EXPECT_EQ(outcome.fixtureLog,
+              (std::vector<std::string>{TwinOrigin(tool) + "DllRegisterServerForUser",
+                                        TwinOrigin(tool) + Detach}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Twins, WideHandOver, ::testing::Values(Tool::X86, Tool::X64),
+                         [](const testing::TestParamInfo<Tool>& info) {
+                             return std::string(info.param == Tool::X86 ? "X86Tool" : "X64Tool");
+                         });
 
 // A tool copied alone into a fresh directory, with a file of the twin's name beside it or not.
 class LoneTool {

@@ -1,5 +1,9 @@
 #include "core/command.h"
 #include "platform/ansi_command_line.h"
+#include "platform/wide_command_line.h"
+#include "platform/wide_text.h"
+
+#include "ansi_text.h"
 
 #include <windows.h>
 
@@ -30,6 +34,17 @@ TEST_P(ArgumentSplitting, CutsTheExpectedArguments) {
     }
     EXPECT_EQ(ArgumentAt(split.commandLine, count + 1), "");
     EXPECT_EQ(ArgumentAt(split.commandLine, count + 5), "");
+}
+
+// The tool reads its command line wide: every line of the table, widened from the ANSI code
+// page, gives the same arguments widened.
+TEST_P(ArgumentSplitting, CutsTheSameArgumentsFromTheWideLine) {
+    const SplitCase& split = GetParam();
+    std::vector<std::string> widened;
+    for (const std::string& argument : split.arguments) {
+        widened.push_back(Utf8FromAnsi(argument));
+    }
+    EXPECT_EQ(ArgumentsOf(Widen(split.commandLine).c_str()), widened);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,6 +81,90 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"ThreeArguments", "comenrol /r a.dll b.dll", {"/r", "a.dll", "b.dll"}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
+struct WideSplitCase {
+    const char* name;
+    const wchar_t* commandLine;
+    std::vector<std::wstring> arguments;
+};
+
+class WideArgumentSplitting : public testing::TestWithParam<WideSplitCase> {};
+
+// Each argument comes back from its UTF-8 form exactly as the line held it.
+TEST_P(WideArgumentSplitting, CutsArgumentsThatNoCodePageCouldHold) {
+    std::vector<std::wstring> arguments;
+    for (const std::string& argument : ArgumentsOf(GetParam().commandLine)) {
+        arguments.push_back(WideFromUtf8(argument));
+    }
+    EXPECT_EQ(arguments, GetParam().arguments);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, WideArgumentSplitting,
+    testing::Values(
+        WideSplitCase{"CyrillicFolder",
+                      L"comenrol \"C:\\Users\\\u0414\u043C\u0438\u0442\u0440\u0438\u0439"
+                      L"\\a b.dll\"",
+                      {L"C:\\Users\\\u0414\u043C\u0438\u0442\u0440\u0438\u0439\\a b.dll"}},
+        WideSplitCase{"CjkCaptureFile",
+                      L"comenrol /capture:\u6355\u83B7.reg x.dll",
+                      {L"/capture:\u6355\u83B7.reg", L"x.dll"}},
+        WideSplitCase{"SurrogatePairKeptWhole", L"comenrol \U0001F600\"a b\"", {L"\U0001F600a b"}},
+        WideSplitCase{"LoneSurrogatesKept",
+                      L"comenrol \xD800 a\xDC00" L"b",
+                      {std::wstring(1, L'\xD800'), L"a\xDC00" L"b"}},
+        WideSplitCase{"WideSpacesAreNoSeparators",
+                      L"comenrol a\u3000b\u00A0c\u2028d",
+                      {L"a\u3000b\u00A0c\u2028d"}},
+        WideSplitCase{"QuotedRunsAcrossScripts",
+                      L"comenrol \u0416\"\u4E2D \u6587\"\u0416 /u",
+                      {L"\u0416\u4E2D \u6587\u0416", L"/u"}},
+        WideSplitCase{"QuotedProgramNameOutsideTheCodePage",
+                      L"\"C:\\\u5DE5\u5177\\comenrol.exe\" /u x.dll",
+                      {L"/u", L"x.dll"}}),
+    CaseName);
+
+struct CodePageLineCase {
+    const char* name;
+    unsigned codePage;
+    const char* commandLine;
+};
+
+class CodePageLine : public testing::TestWithParam<CodePageLineCase> {};
+
+// What the ANSI splitter cuts, character by character of the code page, the wide one cuts from
+// the same line widened.
+TEST_P(CodePageLine, SplitsWideAsItSplitsInTheCodePage) {
+    const unsigned codePage = GetParam().codePage;
+    const char* line = GetParam().commandLine;
+    auto widen = [codePage](const std::string& text) {
+        std::wstring wide(text.size(), L'\0');
+        wide.resize(MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()),
+                                        wide.data(), static_cast<int>(wide.size())));
+        return wide;
+    };
+    const CharacterStepper step =
+        codePage == 932 ? +[](const char* at) { return NextCharacterInCodePage(932, at); }
+                        : +[](const char* at) { return NextCharacterInCodePage(1252, at); };
+    std::vector<std::wstring> expected;
+    for (int index = 1; index <= ArgumentCount(line, step); ++index) {
+        expected.push_back(widen(ArgumentAt(line, index, step)));
+    }
+    std::vector<std::wstring> arguments;
+    for (const std::string& argument : ArgumentsOf(widen(line).c_str())) {
+        arguments.push_back(WideFromUtf8(argument));
+    }
+    EXPECT_EQ(arguments, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CodePageLine,
+    testing::Values(
+        CodePageLineCase{"SecondByteIsAQuote", 932, "comenrol \x81\" \x81 x"},
+        CodePageLineCase{"SecondByteIsABackslash", 932, "comenrol \"C:\\\x95\\\\a b.dll\" /u"},
+        CodePageLineCase{"KatakanaAndQuotes", 932, "comenrol /i:\"\x83\x65 \x83\x58\" \xB1.dll"},
+        CodePageLineCase{"WesternLetters", 1252, "comenrol \"C:\\Caf\xE9\\\x80 x.dll\" /r"}),
+    CaseName);
+
 // In this stand-in code page 0x81 leads a two-byte character, whatever its second byte is.
 const char* StepWithLeadByte81(const char* position) {
     return position +
@@ -101,9 +200,8 @@ INSTANTIATE_TEST_SUITE_P(CodePage932, CharacterStepping,
                                          StepCase{"TerminatingZero", "", 0}),
                          CaseName);
 
-TEST(ArgumentSplittingOfTheProcess, ReadsThisProcessCommandLine) {
-    EXPECT_EQ(ArgumentCount(), ArgumentCount(GetCommandLineA()));
-    EXPECT_EQ(ArgumentAt(1), ArgumentAt(GetCommandLineA(), 1));
+TEST(ArgumentSplittingOfTheProcess, ReadsThisProcessWideCommandLine) {
+    EXPECT_EQ(CommandLineArguments(), ArgumentsOf(GetCommandLineW()));
 }
 
 struct SwitchCase {

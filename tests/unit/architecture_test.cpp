@@ -1,5 +1,7 @@
 #include "registration/architecture.h"
 
+#include "ansi_text.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -84,8 +86,9 @@ struct TwinCommandLineCase {
 class TwinCommandLineOf : public testing::TestWithParam<TwinCommandLineCase> {};
 
 TEST_P(TwinCommandLineOf, ReplacesOnlyTheProgramName) {
-    EXPECT_EQ(TwinCommandLine(GetParam().commandLine, "C:\\My Tools\\comenrol64.exe"),
-              GetParam().twinCommandLine);
+    EXPECT_EQ(TwinCommandLine(Widen(GetParam().commandLine).c_str(),
+                              L"C:\\My Tools\\comenrol64.exe"),
+              Widen(GetParam().twinCommandLine));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,5 +111,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TwinCommandLineCase>& info) {
         return std::string(info.param.name);
     });
+
+// What follows the program name reaches the twin code unit for code unit, whatever no code page
+// holds: Cyrillic, a lone surrogate, a character beyond the basic plane.
+TEST(TwinCommandLineOfWideText, KeepsEveryCodeUnitAfterTheProgramName) {
+    const std::wstring arguments =
+        L" /i:\u0451\xD800 \"C:\\\u0414\u043C \U0001F4C1\\x.dll\"\t";
+    EXPECT_EQ(TwinCommandLine((L"\"C:\\\u5DE5\u5177\\comenrol.exe\"" + arguments).c_str(),
+                              L"C:\\\u5DE5\u5177\\comenrol64.exe"),
+              L"\"C:\\\u5DE5\u5177\\comenrol64.exe\"" + arguments);
+}
 
 }  // namespace

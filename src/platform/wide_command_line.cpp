@@ -1,0 +1,29 @@
+#include "platform/wide_command_line.h"
+
+#include "core/argument_splitter.h"
+#include "core/utf8_text.h"
+
+#include <windows.h>
+
+namespace {
+
+std::u16string Utf16Of(const wchar_t* text) { return std::u16string(text, text + lstrlenW(text)); }
+
+}  // namespace
+
+std::vector<std::string> ArgumentsOf(const wchar_t* commandLine) {
+    const std::u16string line = Utf16Of(commandLine);
+    std::vector<std::string> arguments;
+    const int count = ArgumentCount(line.c_str());
+    for (int index = 1; index <= count; ++index) {
+        arguments.push_back(Utf8FromUtf16(ArgumentAt(line.c_str(), index)));
+    }
+    return arguments;
+}
+
+const wchar_t* AfterProgramName(const wchar_t* commandLine) {
+    const std::u16string line = Utf16Of(commandLine);
+    return commandLine + (AfterProgramName(line.c_str()) - line.c_str());
+}
+
+std::vector<std::string> CommandLineArguments() { return ArgumentsOf(GetCommandLineW()); }
