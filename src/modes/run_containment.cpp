@@ -82,8 +82,9 @@ FARPROC AsProcedure(Function function) {
 RunContainment::RunContainment(std::vector<PredefinedKeyTarget> redirections, std::string lost,
                                std::function<void()> cleanUp) {
     run = new Run{std::move(redirections), std::move(lost), std::move(cleanUp), {}, {}, {}};
-    // Wine's advapi32 forwards the registry functions to kernelbase, so a server's import of
-    // advapi32's name holds kernelbase's address; Windows 7 and later do the same.
+    // Wine's advapi32 and kernel32 export these as stubs of their own in front of kernelbase's,
+    // where Windows forwards them to kernelbase: a server may hold either address, so both are
+    // taken over, and the exporting modules keep theirs, through which the tool's calls go.
     imports = new ImportRedirection(std::vector<ImportReplacement>{
         {"RegOverridePredefKey", {"advapi32.dll", "kernelbase.dll"},
          AsProcedure(ComposedOverridePredefKey)},

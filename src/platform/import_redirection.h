@@ -13,8 +13,9 @@
 #include <vector>
 
 struct ImportReplacement {
-    // The function's name and every module that exports it under that name, in the order in
-    // which the system may resolve it (advapi32, then kernelbase, which it forwards to).
+    // The function's name and every module that exports it under that name (advapi32 and
+    // kernelbase, say): a module may have bound the address of any of them. These modules'
+    // own imports are left alone, so that one calling another still reaches the original.
     const char* name;
     std::vector<const char*> exportingModules;
     FARPROC replacement;
