@@ -1,5 +1,7 @@
 #include "core/registry_tree.h"
 
+#include <utility>
+
 namespace {
 
 char16_t FoldedAscii(char16_t character) {
@@ -75,4 +77,21 @@ std::vector<std::u16string> TopmostKeysOutside(const RegistryTree& tree,
         keyPath = Joined(keyPath, onTheWay->name);
     }
     return outside;
+}
+
+std::vector<std::u16string> LinkPaths(const RegistryTree& tree) {
+    std::vector<std::u16string> links;
+    // Each key with its path; reversed on the stack so that the first subkey comes out first.
+    std::vector<std::pair<const RegistryTree*, std::u16string>> pending{{&tree, u""}};
+    while (!pending.empty()) {
+        const auto [key, path] = pending.back();
+        pending.pop_back();
+        if (key->link) {
+            links.push_back(path);
+        }
+        for (auto subkey = key->subkeys.rbegin(); subkey != key->subkeys.rend(); ++subkey) {
+            pending.emplace_back(&*subkey, Joined(path, subkey->name));
+        }
+    }
+    return links;
 }

@@ -4,6 +4,7 @@
 // out before it is deleted. Pure, so that what is done with it can be tested on a tree built by
 // hand.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,7 +19,12 @@ struct RegistryTree {
     std::u16string name;  // the key's own name, without its parent's path
     std::vector<RegistryValueData> values;
     std::vector<RegistryTree> subkeys;
+    // A registry link the walk did not follow: it has no values or subkeys here.
+    bool link = false;
 };
+
+// The registry's own limit on how deep keys nest; no walk goes further below its start.
+constexpr std::size_t RegistryDepthLimit = 512;
 
 // Registry names compare without regard to case; this folds only A to Z, which is what the tool
 // needs for the fixed names it looks for.
@@ -31,3 +37,6 @@ const RegistryTree* FindSubkey(const RegistryTree& tree, const std::u16string& p
 // keptPath: keys beside that path, and keys on the way to it that hold values of their own.
 std::vector<std::u16string> TopmostKeysOutside(const RegistryTree& tree,
                                                const std::u16string& keptPath);
+
+// Paths, relative to tree, of the links in it, in the order of a depth-first walk.
+std::vector<std::u16string> LinkPaths(const RegistryTree& tree);

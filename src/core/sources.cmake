@@ -4,6 +4,8 @@ set(CORE_SOURCES
     command.cpp
     fault_message_text.cpp
     message_inserts.cpp
+    reg_file_limits.cpp
     registry_tree.cpp
     reg_file_writer.cpp
+    scratch_key_name.cpp
     utf8_text.cpp)

@@ -5,7 +5,28 @@
 
 #include <windows.h>
 
+#include <vector>
+
 namespace {
+
+// path as the wide functions take it beyond MAX_PATH: whole, behind \\?\, so that the
+// temporary name beside a FILE of up to MAX_PATH - 1 characters can be longer than that.
+std::wstring ExtendedPath(const std::wstring& wide) {
+    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0) {
+        return wide;
+    }
+    std::vector<wchar_t> full(size);
+    const DWORD fullLength = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    const std::wstring whole(full.data(), fullLength);
+    if (whole.compare(0, 4, L"\\\\?\\") == 0 || whole.compare(0, 4, L"\\\\.\\") == 0) {
+        return whole;
+    }
+    if (whole.compare(0, 2, L"\\\\") == 0) {
+        return L"\\\\?\\UNC\\" + whole.substr(2);
+    }
+    return L"\\\\?\\" + whole;
+}
 
 // The temporary file: closed, and deleted unless it was renamed into place.
 class TemporaryFile {
@@ -50,15 +71,26 @@ private:
     bool renamed_ = false;
 };
 
+// Windows refuses to replace a read-only file; Wine's MoveFileEx replaces it all the same.
+bool IsReadOnlyFile(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 }  // namespace
 
 bool ReplaceFile(const std::string& path, const std::string& bytes) {
-    const std::wstring widePath = WideFromUtf8(path);
-    TemporaryFile temporary(widePath + L".comenrol-" + std::to_wstring(GetCurrentProcessId()));
-    const bool replaced = temporary.Opened() && temporary.Write(bytes) && temporary.Close() &&
-                          temporary.RenameTo(widePath);
+    const std::wstring target = ExtendedPath(WideFromUtf8(path));
+    bool replaced = false;
+    DWORD error = ERROR_ACCESS_DENIED;
+    if (!IsReadOnlyFile(target)) {
+        TemporaryFile temporary(target + L".comenrol-" + std::to_wstring(GetCurrentProcessId()));
+        replaced = temporary.Opened() && temporary.Write(bytes) && temporary.Close() &&
+                   temporary.RenameTo(target);
+        error = GetLastError();
+    }
     if (!replaced) {
-        const DWORD error = GetLastError();
         std::string text = SystemMessage(error, path);
         std::string number = "error " + std::to_string(error);
         WriteErrorLine("comenrol: cannot write '" + path +

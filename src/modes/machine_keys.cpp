@@ -16,3 +16,12 @@ bool ReportMachineKeysNotKept(const RegistryTree& machine) {
     }
     return !dropped.empty();
 }
+
+bool ReportLinksNotKept(const RegistryTree& machine) {
+    const std::vector<std::u16string> links = LinkPaths(machine);
+    for (const std::u16string& path : links) {
+        WriteErrorLine("comenrol: not kept, the server made a registry link: HKEY_LOCAL_MACHINE\\" +
+                       Utf8FromUtf16(path));
+    }
+    return !links.empty();
+}

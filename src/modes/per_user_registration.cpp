@@ -120,9 +120,10 @@ RegistrationOutcome PerUserRedirection::Around(EntryPointKind kind, const Guarde
     if (status == ERROR_SUCCESS) {
         const RegistryTree* classesAfter = FindSubkey(written, MachineClassesPath);
         // A server that removed the whole of Software\Classes meant its own keys, not the
-        // user's every class.
-        status = ApplyRegistryChanges(userClasses.Get(), userClassesBefore,
-                                      classesAfter != nullptr ? *classesAfter : userClassesBefore);
+        // user's every class; one that put a link there gets nothing merged.
+        status = ApplyRegistryChanges(
+            userClasses.Get(), userClassesBefore,
+            classesAfter != nullptr && !classesAfter->link ? *classesAfter : userClassesBefore);
     }
     if (status != ERROR_SUCCESS) {
         ReportRegistryFailure(
@@ -130,7 +131,9 @@ RegistrationOutcome PerUserRedirection::Around(EntryPointKind kind, const Guarde
         return RegistrationOutcome::ToolFailed;
     }
     const bool machineKeysNotKept = ReportMachineKeysNotKept(written);
-    return ReportOtherRootsNotKept(currentConfig, users) || machineKeysNotKept
+    const bool linksNotKept = ReportLinksNotKept(written);
+    const bool otherRootsNotKept = ReportOtherRootsNotKept(currentConfig, users);
+    return machineKeysNotKept || linksNotKept || otherRootsNotKept
                ? RegistrationOutcome::RegisteredInPart
                : outcome;
 }

@@ -1,7 +1,9 @@
 #include "modes/registry_access.h"
 
+#include "platform/open_key_deletion.h"
 #include "platform/owned_registry_key.h"
 
+#include <algorithm>
 #include <vector>
 
 std::wstring WideFromUtf16(const std::u16string& text) {
@@ -37,7 +39,7 @@ bool SameValue(const RegistryValueData* left, const RegistryValueData& right) {
 }
 
 bool SameTree(const RegistryTree& left, const RegistryTree& right) {
-    if (left.values.size() != right.values.size() || left.subkeys.size() != right.subkeys.size()) {
+    if (left.link != right.link || left.values.size() != right.values.size() || left.subkeys.size() != right.subkeys.size()) {
         return false;
     }
     for (const RegistryValueData& value : right.values) {
@@ -59,14 +61,37 @@ LSTATUS SetValue(HKEY key, const RegistryValueData& value) {
                           static_cast<DWORD>(value.data.size()));
 }
 
-LSTATUS CreateSubkey(HKEY key, const std::u16string& name, OwnedRegistryKey& subkey) {
-    return RegCreateKeyExW(key, WideFromUtf16(name).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                           KEY_ALL_ACCESS, nullptr, subkey.Receive(), nullptr);
+LSTATUS SetValues(HKEY key, const RegistryTree& tree) {
+    for (const RegistryValueData& value : tree.values) {
+        if (const LSTATUS status = SetValue(key, value); status != ERROR_SUCCESS) {
+            return status;
+        }
+    }
+    return ERROR_SUCCESS;
 }
 
-}  // namespace
+// Every key the tool opens below another is opened as itself, a registry link too: following a
+// link would read, write or delete its target, which may be any key of the user's.
+LSTATUS CreateSubkey(HKEY key, const std::u16string& name, OwnedRegistryKey& subkey) {
+    return RegCreateKeyExW(key, WideFromUtf16(name).c_str(), 0, nullptr,
+                           REG_OPTION_NON_VOLATILE | REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS, nullptr,
+                           subkey.Receive(), nullptr);
+}
 
-LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree) {
+LSTATUS OpenSubkey(HKEY key, const wchar_t* name, REGSAM access, OwnedRegistryKey& subkey) {
+    return RegOpenKeyExW(key, name, REG_OPTION_OPEN_LINK, access, subkey.Receive());
+}
+
+// A link holds its target's path in this value, which is how a key opened as itself shows it.
+bool IsLink(HKEY key) {
+    DWORD type = REG_NONE;
+    return RegQueryValueExW(key, L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) ==
+               ERROR_SUCCESS &&
+           type == REG_LINK;
+}
+
+// The values of key and the names of its subkeys.
+LSTATUS ReadKey(HKEY key, RegistryTree& tree, std::vector<std::wstring>& subkeyNames) {
     DWORD subkeyCount = 0;
     DWORD longestSubkeyName = 0;
     DWORD valueCount = 0;
@@ -102,47 +127,13 @@ LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree) {
         if (status != ERROR_SUCCESS) {
             return status;
         }
-        RegistryTree subtree;
-        subtree.name = Utf16FromWide(std::wstring(name.data(), nameLength));
-        OwnedRegistryKey subkey;
-        status =
-            RegOpenKeyExW(key, WideFromUtf16(subtree.name).c_str(), 0, KEY_READ, subkey.Receive());
-        // A key this user may not read is left out: copied into the scratch key it would be
-        // missing before the call and after it alike, so nothing is done to it.
-        if (status == ERROR_ACCESS_DENIED) {
-            continue;
-        }
-        if (status == ERROR_SUCCESS) {
-            status = ReadRegistryTree(subkey.Get(), subtree);
-        }
-        if (status != ERROR_SUCCESS) {
-            return status;
-        }
-        tree.subkeys.push_back(std::move(subtree));
+        subkeyNames.emplace_back(name.data(), nameLength);
     }
     return ERROR_SUCCESS;
 }
 
-LSTATUS WriteRegistryTree(HKEY key, const RegistryTree& tree) {
-    for (const RegistryValueData& value : tree.values) {
-        if (const LSTATUS status = SetValue(key, value); status != ERROR_SUCCESS) {
-            return status;
-        }
-    }
-    for (const RegistryTree& subtree : tree.subkeys) {
-        OwnedRegistryKey subkey;
-        LSTATUS status = CreateSubkey(key, subtree.name, subkey);
-        if (status == ERROR_SUCCESS) {
-            status = WriteRegistryTree(subkey.Get(), subtree);
-        }
-        if (status != ERROR_SUCCESS) {
-            return status;
-        }
-    }
-    return ERROR_SUCCESS;
-}
-
-LSTATUS ApplyRegistryChanges(HKEY key, const RegistryTree& before, const RegistryTree& after) {
+// The changes to key itself: its values, and its subkeys that the copy lost, which go whole.
+LSTATUS ApplyKeyChanges(HKEY key, const RegistryTree& before, const RegistryTree& after) {
     for (const RegistryValueData& value : before.values) {
         if (FindValue(after, value.name) == nullptr) {
             const LSTATUS status = RegDeleteValueW(key, WideFromUtf16(value.name).c_str());
@@ -159,42 +150,191 @@ LSTATUS ApplyRegistryChanges(HKEY key, const RegistryTree& before, const Registr
         }
     }
     for (const RegistryTree& subtree : before.subkeys) {
-        if (FindChild(after, subtree.name) == nullptr) {
+        if (!subtree.link && FindChild(after, subtree.name) == nullptr) {
             const LSTATUS status = DeleteRegistryTree(key, WideFromUtf16(subtree.name));
             if (status != ERROR_SUCCESS) {
                 return status;
             }
         }
     }
-    static const RegistryTree empty;
-    for (const RegistryTree& subtree : after.subkeys) {
-        const RegistryTree* old = FindChild(before, subtree.name);
-        // Left alone when the server did not touch it: it may have changed it in the user's
-        // classes directly, through HKEY_CLASSES_ROOT.
-        if (old != nullptr && SameTree(*old, subtree)) {
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree) {
+    // The keys on the way down, each open with the names of its subkeys still to be read. A key
+    // is finished before its next sibling is added to its parent, so that no pointer into a
+    // parent's subkeys moves while it is in use.
+    struct Level {
+        OwnedRegistryKey key;
+        RegistryTree* tree;
+        std::vector<std::wstring> subkeyNames;
+        std::size_t next = 0;
+    };
+    std::vector<Level> levels;
+    levels.push_back({OwnedRegistryKey(), &tree, {}});
+    if (const LSTATUS status = ReadKey(key, tree, levels.back().subkeyNames);
+        status != ERROR_SUCCESS) {
+        return status;
+    }
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.subkeyNames.size()) {
+            levels.pop_back();
             continue;
         }
+        const std::wstring& name = level.subkeyNames[level.next++];
+        const HKEY parent = level.key.Get() != nullptr ? level.key.Get() : key;
         OwnedRegistryKey subkey;
-        LSTATUS status = CreateSubkey(key, subtree.name, subkey);
-        if (status == ERROR_SUCCESS) {
-            status = ApplyRegistryChanges(subkey.Get(), old != nullptr ? *old : empty, subtree);
+        LSTATUS status = OpenSubkey(parent, name.c_str(), KEY_READ, subkey);
+        // A key this user may not read is left out: copied into the scratch key it would be
+        // missing before the call and after it alike, so nothing is done to it.
+        if (status == ERROR_ACCESS_DENIED) {
+            continue;
         }
         if (status != ERROR_SUCCESS) {
             return status;
         }
+        if (levels.size() == RegistryDepthLimit) {
+            return ERROR_BADKEY;
+        }
+        level.tree->subkeys.push_back({Utf16FromWide(name), {}, {}});
+        RegistryTree& subtree = level.tree->subkeys.back();
+        if (IsLink(subkey.Get())) {
+            subtree.link = true;
+            continue;
+        }
+        std::vector<std::wstring> subkeyNames;
+        status = ReadKey(subkey.Get(), subtree, subkeyNames);
+        if (status != ERROR_SUCCESS) {
+            return status;
+        }
+        levels.push_back({std::move(subkey), &subtree, std::move(subkeyNames)});
+    }
+    return ERROR_SUCCESS;
+}
+
+LSTATUS WriteRegistryTree(HKEY key, const RegistryTree& tree) {
+    // The keys on the way down, each open with the index of its next subtree; a link is left out.
+    struct Level {
+        OwnedRegistryKey key;
+        const RegistryTree* tree;
+        std::size_t next = 0;
+    };
+    if (const LSTATUS status = SetValues(key, tree); status != ERROR_SUCCESS) {
+        return status;
+    }
+    std::vector<Level> levels;
+    levels.push_back({OwnedRegistryKey(), &tree});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.tree->subkeys.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const RegistryTree& subtree = level.tree->subkeys[level.next++];
+        if (subtree.link) {
+            continue;
+        }
+        OwnedRegistryKey subkey;
+        LSTATUS status =
+            CreateSubkey(level.key.Get() != nullptr ? level.key.Get() : key, subtree.name, subkey);
+        if (status == ERROR_SUCCESS) {
+            status = SetValues(subkey.Get(), subtree);
+        }
+        if (status != ERROR_SUCCESS) {
+            return status;
+        }
+        levels.push_back({std::move(subkey), &subtree});
+    }
+    return ERROR_SUCCESS;
+}
+
+LSTATUS ApplyRegistryChanges(HKEY key, const RegistryTree& before, const RegistryTree& after) {
+    // The keys on the way down, each open with what it held before and after and the index of
+    // its next subtree after.
+    struct Level {
+        OwnedRegistryKey key;
+        const RegistryTree* before;
+        const RegistryTree* after;
+        std::size_t next = 0;
+    };
+    static const RegistryTree empty;
+    if (const LSTATUS status = ApplyKeyChanges(key, before, after); status != ERROR_SUCCESS) {
+        return status;
+    }
+    std::vector<Level> levels;
+    levels.push_back({OwnedRegistryKey(), &before, &after});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.after->subkeys.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const RegistryTree& subtree = level.after->subkeys[level.next++];
+        const RegistryTree* old = FindChild(*level.before, subtree.name);
+        // Left alone when the server did not touch it: it may have changed it in the user's
+        // classes directly, through HKEY_CLASSES_ROOT. A link is never applied, and neither is
+        // anything in the place of a link of the key's, which would be written through it.
+        if ((old != nullptr && (old->link || SameTree(*old, subtree))) || subtree.link) {
+            continue;
+        }
+        OwnedRegistryKey subkey;
+        LSTATUS status =
+            CreateSubkey(level.key.Get() != nullptr ? level.key.Get() : key, subtree.name, subkey);
+        // A link made there meanwhile is left as it is.
+        if (status == ERROR_SUCCESS && IsLink(subkey.Get())) {
+            continue;
+        }
+        if (old == nullptr) {
+            old = &empty;
+        }
+        if (status == ERROR_SUCCESS) {
+            status = ApplyKeyChanges(subkey.Get(), *old, subtree);
+        }
+        if (status != ERROR_SUCCESS) {
+            return status;
+        }
+        levels.push_back({std::move(subkey), old, &subtree});
     }
     return ERROR_SUCCESS;
 }
 
 LSTATUS DeleteRegistryTree(HKEY parent, const std::wstring& name) {
-    LSTATUS status = RegDeleteTreeW(parent, name.c_str());
+    const REGSAM access = KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | DELETE;
+    std::vector<OwnedRegistryKey> levels(1);
+    LSTATUS status = OpenSubkey(parent, name.c_str(), access, levels.back());
     if (status == ERROR_FILE_NOT_FOUND) {
         return ERROR_SUCCESS;
     }
     if (status != ERROR_SUCCESS) {
         return status;
     }
-    // Wine's RegDeleteTree empties the key but leaves the key itself.
-    status = RegDeleteKeyW(parent, name.c_str());
-    return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+    // Depth first: each key goes once its subkeys have gone, a link as itself. No depth limit:
+    // without following links the walk ends, and a scratch key must go however deep it is.
+    wchar_t subkeyName[256];
+    while (!levels.empty()) {
+        DWORD nameLength = sizeof subkeyName / sizeof subkeyName[0];
+        status = RegEnumKeyExW(levels.back().Get(), 0, subkeyName, &nameLength, nullptr, nullptr,
+                               nullptr, nullptr);
+        if (status == ERROR_NO_MORE_ITEMS) {
+            status = DeleteOpenKey(levels.back().Get());
+            if (status != ERROR_SUCCESS) {
+                return status;
+            }
+            levels.pop_back();
+            continue;
+        }
+        if (status != ERROR_SUCCESS) {
+            return status;
+        }
+        OwnedRegistryKey subkey;
+        status = OpenSubkey(levels.back().Get(), subkeyName, access, subkey);
+        if (status != ERROR_SUCCESS) {
+            return status;
+        }
+        levels.push_back(std::move(subkey));
+    }
+    return ERROR_SUCCESS;
 }

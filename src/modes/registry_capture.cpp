@@ -1,11 +1,14 @@
 #include "modes/registry_capture.h"
 
+#include "core/reg_file_limits.h"
 #include "core/reg_file_writer.h"
+#include "core/utf8_text.h"
 #include "modes/file_replacement.h"
 #include "modes/machine_keys.h"
 #include "modes/other_roots.h"
 #include "modes/registry_access.h"
 #include "modes/registry_redirection.h"
+#include "platform/error_stream.h"
 #include "modes/run_containment.h"
 
 #include <cstring>
@@ -39,6 +42,26 @@ enum StandInIndex : std::size_t {
     CurrentConfig,
     StandInCount
 };
+
+void ReportRefusal(const RegFileRefusal& refusal) {
+    const std::string key = Utf8FromUtf16(PrintableName(refusal.keyPath));
+    switch (refusal.reason) {
+    case RegFileRefusal::Reason::KeyName:
+        WriteErrorLine("comenrol: nothing captured, a .reg file cannot hold the name of the key " +
+                       key);
+        break;
+    case RegFileRefusal::Reason::ValueName:
+        WriteErrorLine("comenrol: nothing captured, a .reg file cannot hold the name of the value \"" +
+                       Utf8FromUtf16(PrintableName(refusal.valueName)) + "\" of " + key);
+        break;
+    case RegFileRefusal::Reason::Link:
+        WriteErrorLine(
+            "comenrol: nothing captured, the server made a registry link, which a .reg file "
+            "cannot hold: " +
+            key);
+        break;
+    }
+}
 
 }  // namespace
 
@@ -125,6 +148,10 @@ RegistrationOutcome RegistryCapture::Around(EntryPointKind, const GuardedCall& c
         sections.push_back({StandIns[CurrentConfig].FileName(), &written[CurrentConfig]});
     }
 
+    if (const std::optional<RegFileRefusal> refusal = FirstRefusal(sections)) {
+        ReportRefusal(*refusal);
+        return RegistrationOutcome::ToolFailed;
+    }
     if (!ReplaceFile(file_, RegFileBytes(RegFileText(sections)))) {
         return RegistrationOutcome::ToolFailed;
     }

@@ -1,6 +1,7 @@
 #include "modes/registry_redirection.h"
 
 #include "core/message_inserts.h"
+#include "modes/ended_runs.h"
 #include "modes/registry_access.h"
 #include "platform/error_stream.h"
 
@@ -23,11 +24,10 @@ LSTATUS CreateKey(HKEY parent, const wchar_t* name, OwnedRegistryKey& key) {
 }  // namespace
 
 ScratchKey::ScratchKey()
-    : name_(L"comenrol scratch " + std::to_wstring(GetCurrentProcessId())),
+    : name_(ScratchKeyName(ThisRun())),
       status_(CreateKey(HKEY_CURRENT_USER, L"Software", software_)) {
     if (status_ == ERROR_SUCCESS) {
-        // A key left by an earlier run with the same process id would mix into this one's.
-        status_ = DeleteRegistryTree(software_.Get(), name_);
+        RemoveScratchKeysOfEndedRuns(software_.Get());
     }
     if (status_ == ERROR_SUCCESS) {
         status_ = CreateKey(software_.Get(), name_.c_str(), key_);

@@ -25,8 +25,9 @@ private:
     LSTATUS status_;
 };
 
-// A key of this run's own under HKCU\Software, deleted with everything below it when destroyed,
-// whatever happened meanwhile. Non-volatile: a server cannot create a non-volatile key below a
+// A key of this run's own under HKCU\Software, named for this process and its start time, deleted
+// with everything below it when destroyed, whatever happened meanwhile; those that ended runs
+// left are deleted first. Non-volatile: a server cannot create a non-volatile key below a
 // volatile one.
 class ScratchKey {
 public:

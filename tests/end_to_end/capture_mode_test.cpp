@@ -284,4 +284,35 @@ TEST_F(CaptureMode, FileThatCannotBeWrittenIsAFailureOfTheTool) {
     EXPECT_FALSE(FileExists(missing));
 }
 
+TEST_F(CaptureMode, ReadOnlyFileIsRefusedAsWindowsRefusesIt) {
+    const std::string old = "kept as it was";
+    {
+        FILE* file = std::fopen(File().c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(old.data(), 1, old.size(), file);
+        std::fclose(file);
+    }
+    ASSERT_TRUE(SetFileAttributesA(File().c_str(), FILE_ATTRIBUTE_READONLY));
+    const ChildResult result = Capture("", ServerPath(SampleMachineServerFileName.c_str()));
+    SetFileAttributesA(File().c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(ExitedWith(result, 1));
+    const std::string line = "comenrol: cannot write '" + File() + "': ";
+    EXPECT_EQ(result.standardError.substr(0, line.size()), line) << Printed(result);
+    EXPECT_NE(result.standardError.find("(error 5)\r\n"), std::string::npos) << Printed(result);
+    EXPECT_EQ(ReadWholeFile(File()), old);
+}
+
+TEST_F(CaptureMode, FileOfTheLongestPathWindowsAcceptsIsWritten) {
+    const std::string folder = File().substr(0, File().rfind('\\') + 1);
+    const std::string longest = folder + std::string(MAX_PATH - 1 - folder.size(), 'k');
+    ASSERT_LT(longest.size() - folder.size(), 256u) << "a name longer than Windows takes";
+    const std::wstring server = ServerPath(SampleMachineServerFileName.c_str());
+    const ChildResult result =
+        RunComenrol("/capture:\"" + longest + "\"", server);
+    EXPECT_TRUE(ExitedWith(result, 0));
+    EXPECT_EQ(ReadWholeFile(longest),
+              Utf16FileBytes(SampleRegText(SampleCaptureCases[0].parents,
+                                           SampleCaptureCases[0].classes, server)));
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
-// Properties of the .reg writer on random trees: the file is UTF-16LE with a byte order mark,
-// and an independent reader gets the same trees back from it.
+// Properties of the .reg writer on random trees: a tree that holds a link or a name no line can
+// carry (a line end, another control character, half a surrogate pair) is refused, and any other
+// is written as UTF-16LE with a byte order mark and an independent reader gets the same trees
+// back from it.
 
+#include "core/reg_file_limits.h"
 #include "core/reg_file_writer.h"
 #include "property_check.h"
 #include "reg_file_reader.h"
@@ -30,6 +33,12 @@ std::u16string NameFrom(FuzzedDataProvider& input, bool valueName) {
         const std::size_t pick =
             input.ConsumeIntegralInRange<std::size_t>(0, NameCharacterCount - (valueName ? 0 : 1));
         name += pick == NameCharacterCount ? u"\\" : NameCharacters[pick];
+    }
+    // Now and then one unit that a line of the file cannot carry.
+    static const char16_t Unholdable[] = {u'\r', u'\n', u'\t', 0, 0xD800, 0xDC00};
+    if (input.ConsumeIntegralInRange(0, 63) == 0) {
+        name.insert(input.ConsumeIntegralInRange<std::size_t>(0, name.size()), 1,
+                    input.PickValueInArray(Unholdable));
     }
     return name;
 }
@@ -72,6 +81,10 @@ RegistryValueData ValueFrom(FuzzedDataProvider& input) {
 RegistryTree TreeFrom(FuzzedDataProvider& input, std::u16string name, int depth) {
     RegistryTree tree;
     tree.name = std::move(name);
+    if (depth < 3 && input.ConsumeIntegralInRange(0, 63) == 0) {
+        tree.link = true;
+        return tree;
+    }
     const int values = input.ConsumeIntegralInRange(0, 4);
     for (int value = 0; value < values; ++value) {
         tree.values.push_back(ValueFrom(input));
@@ -82,6 +95,43 @@ RegistryTree TreeFrom(FuzzedDataProvider& input, std::u16string name, int depth)
     }
     return tree;
 }
+
+// Whether a name holds a control character or a surrogate outside a pair.
+bool Unholdable(const std::u16string& name) {
+    for (std::size_t index = 0; index < name.size(); ++index) {
+        const char16_t unit = name[index];
+        if (unit >= 0xD800 && unit <= 0xDBFF && index + 1 < name.size() &&
+            name[index + 1] >= 0xDC00 && name[index + 1] <= 0xDFFF) {
+            ++index;
+        } else if (unit < 0x20 || (unit >= 0xD800 && unit <= 0xDFFF)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the file would hold anything it cannot carry: a link or a name the format refuses,
+// below the section's own key, whose name and values are not written.
+bool HoldsUnholdable(const RegistryTree& tree, bool section) {
+    if (!section) {
+        if (tree.link || Unholdable(tree.name)) {
+            return true;
+        }
+        for (const RegistryValueData& value : tree.values) {
+            if (Unholdable(value.name)) {
+                return true;
+            }
+        }
+    }
+    for (const RegistryTree& subkey : tree.subkeys) {
+        if (HoldsUnholdable(subkey, false)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PrintableOnOneLine(const std::u16string& text) { return !Unholdable(text); }
 
 bool SameValue(const RegistryValueData& left, const RegistryValueData& right) {
     return left.name == right.name && left.type == right.type && left.data == right.data;
@@ -123,6 +173,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sections.push_back({paths[section], &trees[section]});
     }
 
+    bool unholdable = false;
+    for (const RegistryTree& tree : trees) {
+        unholdable = unholdable || HoldsUnholdable(tree, true);
+    }
+    const std::optional<RegFileRefusal> refusal = FirstRefusal(sections);
+    Check(refusal.has_value() == unholdable,
+          "a tree is refused exactly when it holds a link or a name the file cannot carry");
+    if (refusal) {
+        Check(PrintableOnOneLine(PrintableName(refusal->keyPath)) &&
+                  PrintableOnOneLine(PrintableName(refusal->valueName)),
+              "the names of a refusal are shown on one line");
+        return 0;
+    }
     const std::optional<std::u16string> text = Utf16TextOf(RegFileBytes(RegFileText(sections)));
     Check(text.has_value(), "the file is UTF-16LE with a byte order mark");
     const std::optional<std::vector<RegistryTree>> read = ReadRegFile(*text, paths);

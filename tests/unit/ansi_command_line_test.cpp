@@ -1,5 +1,5 @@
 #include "core/command.h"
-#include "platform/ansi_command_line.h"
+#include "ansi_splitter.h"
 #include "platform/wide_command_line.h"
 #include "platform/wide_text.h"
 

@@ -1,5 +1,6 @@
 #include "modes/registry_access.h"
 #include "platform/owned_registry_key.h"
+#include "registry_links.h"
 
 #include <gtest/gtest.h>
 
@@ -116,5 +117,135 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {"\\A", "\\A:v=2", "\\A\\Deep", "\\C"}}),
     [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+// A key of the test's with a link in it to a key outside, which holds a value, and a link to
+// its own parent, a cycle.
+class RegistryLinks : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(Create(HKEY_CURRENT_USER, target_, 0, targetKey_), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(targetKey_.Get(), L"Kept", 0, REG_BINARY,
+                                 reinterpret_cast<const BYTE*>("\x07"), 1),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(Create(HKEY_CURRENT_USER, name_ + L"\\Plain", 0, plain_), ERROR_SUCCESS);
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, name_.c_str(), 0, KEY_ALL_ACCESS,
+                                key_.Receive()),
+                  ERROR_SUCCESS);
+        ASSERT_TRUE(MakeLink(key_.Get(), L"ToTarget", KernelNameOfTheUsersKey(target_)));
+        ASSERT_TRUE(MakeLink(plain_.Get(), L"Loop", KernelNameOfTheUsersKey(name_)));
+    }
+    void TearDown() override {
+        EXPECT_TRUE(TargetIntact());
+        targetKey_ = OwnedRegistryKey();
+        RegDeleteKeyW(HKEY_CURRENT_USER, target_.c_str());
+        plain_ = OwnedRegistryKey();
+        key_ = OwnedRegistryKey();
+        DeleteRegistryTree(HKEY_CURRENT_USER, name_);
+    }
+
+    static LSTATUS Create(HKEY parent, const std::wstring& name, DWORD options,
+                          OwnedRegistryKey& key) {
+        return RegCreateKeyExW(parent, name.c_str(), 0, nullptr, options, KEY_ALL_ACCESS, nullptr,
+                               key.Receive(), nullptr);
+    }
+
+    bool TargetIntact() const {
+        BYTE data[4] = {};
+        DWORD size = sizeof data;
+        OwnedRegistryKey target;
+        return RegOpenKeyExW(HKEY_CURRENT_USER, target_.c_str(), 0, KEY_READ, target.Receive()) ==
+                   ERROR_SUCCESS &&
+               RegQueryValueExW(target.Get(), L"Kept", nullptr, nullptr, data, &size) ==
+                   ERROR_SUCCESS &&
+               size == 1 && data[0] == 7;
+    }
+
+    const std::wstring name_ =
+        L"Software\\ComenrolUnitTest links " + std::to_wstring(GetCurrentProcessId());
+    const std::wstring target_ =
+        L"Software\\ComenrolUnitTest target " + std::to_wstring(GetCurrentProcessId());
+    OwnedRegistryKey targetKey_;
+    OwnedRegistryKey key_;
+    OwnedRegistryKey plain_;
+};
+
+TEST_F(RegistryLinks, AreReadAsLinksWithoutFollowingThem) {
+    RegistryTree tree;
+    ASSERT_EQ(ReadRegistryTree(key_.Get(), tree), ERROR_SUCCESS);
+    ASSERT_EQ(tree.subkeys.size(), 2u);
+    const RegistryTree* plain = FindSubkey(tree, u"Plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->link);
+    ASSERT_EQ(plain->subkeys.size(), 1u);
+    EXPECT_TRUE(plain->subkeys[0].link);
+    EXPECT_TRUE(plain->subkeys[0].subkeys.empty());
+    const RegistryTree* toTarget = FindSubkey(tree, u"ToTarget");
+    ASSERT_NE(toTarget, nullptr);
+    EXPECT_TRUE(toTarget->link);
+    EXPECT_TRUE(toTarget->values.empty());
+}
+
+TEST_F(RegistryLinks, AreDeletedAsLinksAndTheirTargetsStay) {
+    ASSERT_EQ(DeleteRegistryTree(HKEY_CURRENT_USER, name_), ERROR_SUCCESS);
+    OwnedRegistryKey gone;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, name_.c_str(), REG_OPTION_OPEN_LINK, KEY_READ,
+                            gone.Receive()),
+              ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryLinks, AreNeitherCopiedNorWrittenThroughNorDeletedByTheChanges) {
+    RegistryTree before;
+    ASSERT_EQ(ReadRegistryTree(key_.Get(), before), ERROR_SUCCESS);
+    // What a copy of it would hold after a server wrote into the places of both links.
+    const RegistryTree after = Key(
+        u"", {}, {Key(u"Plain", {}, {Key(u"Loop", {Value(u"w", 2)})}), Key(u"ToTarget", {Value(u"w", 2)})});
+    ASSERT_EQ(ApplyRegistryChanges(key_.Get(), before, after), ERROR_SUCCESS);
+    RegistryTree applied;
+    ASSERT_EQ(ReadRegistryTree(key_.Get(), applied), ERROR_SUCCESS);
+    EXPECT_EQ(Flattened(applied), (std::set<std::string>{"\\Plain", "\\Plain\\Loop", "\\ToTarget"}));
+    EXPECT_EQ(RegQueryValueExW(targetKey_.Get(), L"w", nullptr, nullptr, nullptr, nullptr),
+              ERROR_FILE_NOT_FOUND);
+
+    // Written into an empty key, the links are left out.
+    const std::wstring copyName = name_ + L" copy";
+    OwnedRegistryKey copy;
+    ASSERT_EQ(Create(HKEY_CURRENT_USER, copyName, 0, copy), ERROR_SUCCESS);
+    ASSERT_EQ(WriteRegistryTree(copy.Get(), before), ERROR_SUCCESS);
+    RegistryTree copied;
+    ASSERT_EQ(ReadRegistryTree(copy.Get(), copied), ERROR_SUCCESS);
+    copy = OwnedRegistryKey();
+    DeleteRegistryTree(HKEY_CURRENT_USER, copyName);
+    EXPECT_EQ(Flattened(copied), std::set<std::string>{"\\Plain"});
+}
+
+// Deeper than Windows lets keys nest, which Wine allows: the walks stop at the limit instead of
+// running out of stack, and the deletion still removes the whole tree.
+TEST(RegistryDepth, ReadingStopsAtTheRegistrysLimitAndDeletingGoesToTheBottom) {
+    const std::wstring name =
+        L"Software\\ComenrolUnitTest depth " + std::to_wstring(GetCurrentProcessId());
+    OwnedRegistryKey top;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, top.Receive(), nullptr),
+              ERROR_SUCCESS);
+    {
+        OwnedRegistryKey key;
+        HKEY parent = top.Get();
+        for (std::size_t depth = 0; depth < RegistryDepthLimit + 10; ++depth) {
+            OwnedRegistryKey below;
+            ASSERT_EQ(RegCreateKeyExW(parent, L"d", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                      below.Receive(), nullptr),
+                      ERROR_SUCCESS);
+            key = std::move(below);
+            parent = key.Get();
+        }
+    }
+    RegistryTree tree;
+    EXPECT_EQ(ReadRegistryTree(top.Get(), tree), ERROR_BADKEY);
+    top = OwnedRegistryKey();
+    EXPECT_EQ(DeleteRegistryTree(HKEY_CURRENT_USER, name), ERROR_SUCCESS);
+    OwnedRegistryKey gone;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, KEY_READ, gone.Receive()),
+              ERROR_FILE_NOT_FOUND);
+}
 
 }  // namespace

@@ -71,4 +71,15 @@ TEST(FindSubkey, FollowsThePathWithoutRegardToCase) {
     EXPECT_EQ(FindSubkey(tree, u"Software\\Classes\\CLSID\\X"), nullptr);
 }
 
+TEST(LinkPaths, NameEveryLinkInTheOrderOfTheWalk) {
+    RegistryTree link = Key(u"Loop");
+    link.link = true;
+    RegistryTree top = Key(u"Top");
+    top.link = true;
+    const RegistryTree tree =
+        Key(u"", {Key(u"A", {Key(u"B", {link}), Key(u"C")}), top, Key(u"D", {Key(u"E")})});
+    EXPECT_EQ(Narrowed(LinkPaths(tree)), (std::vector<std::string>{"A\\B\\Loop", "Top"}));
+    EXPECT_EQ(Narrowed(LinkPaths(Key(u"", {Key(u"Plain")}))), std::vector<std::string>{});
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
-// The splitter over text in a Windows code page. The tool reads its own command line wide
-// (platform/wide_command_line.h); for every line a code page can hold, both give the same.
+// The splitter over text in a Windows code page, which the tests hold the wide splitter against:
+// the tool reads its own command line wide, and for every line a code page can hold both cut the
+// same arguments.
 
 #include "core/argument_splitter.h"
 

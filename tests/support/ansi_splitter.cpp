@@ -1,4 +1,4 @@
-#include "platform/ansi_command_line.h"
+#include "ansi_splitter.h"
 
 #include <windows.h>
 

@@ -1,0 +1,21 @@
+#pragma once
+
+// The name of a run's scratch key under HKCU\Software: it says which run made it, by process id
+// and the process's start time, so that a later run can tell the keys of runs that ended. Pure.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct ScratchKeyOwner {
+    std::uint32_t processId = 0;
+    // The process's creation time as Windows gives it; absent in the keys of earlier versions,
+    // which named the process id alone.
+    std::optional<std::uint64_t> startTime;
+};
+
+// comenrol scratch <process id> <start time>, both in decimal.
+std::wstring ScratchKeyName(const ScratchKeyOwner& owner);
+
+// The run a key name says made it, or nothing when the name is no scratch key's.
+std::optional<ScratchKeyOwner> ScratchKeyOwnerOf(const std::wstring& name);
