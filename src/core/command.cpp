@@ -226,6 +226,8 @@ const std::vector<std::string>& HelpLines() {
         "  6  an entry point raised a fault; its message is on standard output",
         "  7  registered for the user in part: keys the server wrote elsewhere on the machine",
         "     were not kept (standard error names them)",
+        "  8  with /user or /capture:, the server ended the process during an entry point;",
+        "     nothing was captured or merged",
     };
     return lines;
 }

@@ -1,9 +1,13 @@
 #include "modes/per_user_registration.h"
 
 #include "modes/machine_keys.h"
+#include "modes/other_roots.h"
 #include "modes/registry_access.h"
 #include "modes/registry_redirection.h"
+#include "modes/run_containment.h"
 #include "platform/error_stream.h"
+
+#include <vector>
 
 namespace {
 
@@ -18,6 +22,19 @@ void EnablePerUserTypeLibraryRegistration() {
     if (enable != nullptr) {
         reinterpret_cast<void(WINAPI*)()>(reinterpret_cast<void*>(enable))();
     }
+}
+
+// What the server wrote for the user below HKEY_USERS goes where HKEY_CURRENT_USER has it.
+LSTATUS KeepOwnUserKeys(const RegistryTree& users, HKEY userClasses) {
+    LSTATUS status = ERROR_SUCCESS;
+    if (const RegistryTree* own = OwnUserKey(users)) {
+        status = WriteRegistryTree(HKEY_CURRENT_USER, *own);
+    }
+    if (const RegistryTree* ownClasses = OwnUserClassesKey(users);
+        ownClasses != nullptr && status == ERROR_SUCCESS) {
+        status = WriteRegistryTree(userClasses, *ownClasses);
+    }
+    return status;
 }
 
 }  // namespace
@@ -35,6 +52,12 @@ RegistrationOutcome PerUserRedirection::Around(EntryPointKind kind, const Guarde
     if (machine.Status() != ERROR_SUCCESS) {
         ReportRegistryFailure("create a scratch key under HKEY_CURRENT_USER\\Software",
                               machine.Status());
+        return RegistrationOutcome::ToolFailed;
+    }
+    OtherRootStandIns otherRoots(machine);
+    if (otherRoots.Status() != ERROR_SUCCESS) {
+        ReportRegistryFailure("create a scratch key under HKEY_CURRENT_USER\\Software",
+                              otherRoots.Status());
         return RegistrationOutcome::ToolFailed;
     }
     // The server sees the user's classes where it looks for the machine's, so that it can
@@ -64,6 +87,19 @@ RegistrationOutcome PerUserRedirection::Around(EntryPointKind kind, const Guarde
                                                                         : localMachine.Status());
             return RegistrationOutcome::ToolFailed;
         }
+        const OtherRootsRedirected otherRootsRedirected(otherRoots);
+        if (otherRootsRedirected.Status() != ERROR_SUCCESS) {
+            ReportRegistryFailure("redirect HKEY_CURRENT_CONFIG and HKEY_USERS",
+                                  otherRootsRedirected.Status());
+            return RegistrationOutcome::ToolFailed;
+        }
+        std::vector<PredefinedKeyTarget> redirections = otherRoots.Redirections();
+        redirections.push_back({HKEY_CLASSES_ROOT, userClasses.Get()});
+        redirections.push_back({HKEY_LOCAL_MACHINE, machine.Get()});
+        const RunContainment containment(
+            std::move(redirections),
+            "what it wrote for the machine was not merged into the user's classes",
+            [&machine] { machine.Delete(); });
         EnablePerUserTypeLibraryRegistration();
         outcome = call();
     }
@@ -71,8 +107,16 @@ RegistrationOutcome PerUserRedirection::Around(EntryPointKind kind, const Guarde
         return outcome;
     }
 
+    RegistryTree currentConfig;
+    RegistryTree users;
+    status = otherRoots.Collect(currentConfig, users);
+    if (status == ERROR_SUCCESS) {
+        status = KeepOwnUserKeys(users, userClasses.Get());
+    }
     RegistryTree written;
-    status = ReadRegistryTree(machine.Get(), written);
+    if (status == ERROR_SUCCESS) {
+        status = ReadRegistryTree(machine.Get(), written);
+    }
     if (status == ERROR_SUCCESS) {
         const RegistryTree* classesAfter = FindSubkey(written, MachineClassesPath);
         // A server that removed the whole of Software\Classes meant its own keys, not the
@@ -88,5 +132,12 @@ RegistrationOutcome PerUserRedirection::Around(EntryPointKind kind, const Guarde
     }
     const bool machineKeysNotKept = ReportMachineKeysNotKept(written);
     const bool linksNotKept = ReportLinksNotKept(written);
-    return machineKeysNotKept || linksNotKept ? RegistrationOutcome::RegisteredInPart : outcome;
+    const bool otherRootsNotKept = ReportOtherRootsNotKept(currentConfig, users);
+    return machineKeysNotKept || linksNotKept || otherRootsNotKept
+               ? RegistrationOutcome::RegisteredInPart
+               : outcome;
+}
+
+void PerUserRedirection::Entering(const std::string& path, const char* entryPoint) {
+    NoteEntryPoint(path, entryPoint);
 }

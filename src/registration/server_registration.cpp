@@ -186,6 +186,9 @@ RegistrationResult CallRegistrationEntry(const std::string& path,
     const BridgeCall bridge = CppExceptionBridgeForLoadedServer();
     const GuardedCall call = [&]() {
         for (const FoundEntryPoint& entryPoint : found) {
+            if (options.surroundings != nullptr) {
+                options.surroundings->Entering(path, entryPoint.name);
+            }
             const RegistrationOutcome outcome = CallAndReport(path, entryPoint, bridge, options);
             if (outcome != RegistrationOutcome::Succeeded) {
                 return outcome;
