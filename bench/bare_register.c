@@ -26,7 +26,11 @@ void __cdecl BareRegisterStart(void) {
         }
     }
 
-    HMODULE server = LoadLibraryA(dll);
+    // As comenrol and regsvr32 load it: a full path's own folder supplies its dependencies.
+    const int fullPath = (dll[0] != '\0' && dll[1] == ':' && dll[2] == '\\') ||
+                         (dll[0] == '\\' && dll[1] == '\\');
+    HMODULE server = fullPath ? LoadLibraryExA(dll, NULL, LOAD_WITH_ALTERED_SEARCH_PATH)
+                              : LoadLibraryA(dll);
     if (server == NULL) {
         ExitProcess(3);
     }

@@ -2,6 +2,7 @@
 
 #include "core/command.h"
 #include "modes/registry_mode.h"
+#include "modes/run_containment.h"
 #include "platform/console_stream.h"
 #include "platform/error_stream.h"
 #include "platform/wide_command_line.h"
@@ -11,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+static_assert(ExitServerEndedProcess == ServerEndedProcessExitStatus);
 
 namespace {
 

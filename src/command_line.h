@@ -12,6 +12,7 @@ enum ExitStatus : int {
     ExitRegistrationFailed = 5,
     ExitEntryPointFaulted = 6,
     ExitMachineKeysNotKept = 7,
+    ExitServerEndedProcess = 8,  // ended where it happens, by the registry modes
 };
 
 // Parses this process's command line and carries it out; gives the exit status.

@@ -226,6 +226,8 @@ const std::vector<std::string>& HelpLines() {
         "  6  an entry point raised a fault; its message is on standard output",
         "  7  with /user: done in the user's classes, but keys the server wrote or created",
         "     for the whole machine were not kept (standard error names them)",
+        "  8  with /user or /capture:, the server ended the process during an entry point;",
+        "     nothing was captured; with /user, only the classes it wrote before stay",
     };
     return lines;
 }

@@ -117,6 +117,11 @@ void FormatFaultMessage(const FaultRecord& record, const char* moduleFileName, c
                           FileNameWithoutDirectory(moduleFileName), access, AddressDigits,
                           accessedAddress);
         }
+    } else if (record.code == FaultCode::UnimplementedFunction && record.stubLibrary[0] != '\0' &&
+               record.stubFunction[0] != '\0') {
+        std::snprintf(buffer, capacity,
+                      "The server called '%s' of '%s', which '%s' does not export",
+                      record.stubFunction, record.stubLibrary, record.stubLibrary);
     } else if (const char* fixed = MessageOfCode(record)) {
         std::snprintf(buffer, capacity, "%s", fixed);
     } else {

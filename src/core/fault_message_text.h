@@ -3,6 +3,7 @@
 // The message texts of processor and operating-system faults, made from a plain copy of the
 // exception record. Pure: no Windows types, so the table can be tested and fuzzed natively.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,6 +26,9 @@ constexpr std::uint32_t StackOverflow = 0xC00000FD;
 constexpr std::uint32_t ControlCExit = 0xC000013A;
 constexpr std::uint32_t FloatMultipleFaults = 0xC00002B4;
 constexpr std::uint32_t FloatMultipleTraps = 0xC00002B5;
+// Wine binds an import its DLL lacks to a stub that raises this when called, with the DLL's and
+// the function's names as the record's two words.
+constexpr std::uint32_t UnimplementedFunction = 0x80000100;
 }  // namespace FaultCode
 
 // The first information word of an access violation.
@@ -35,6 +39,9 @@ constexpr std::uintptr_t Execute = 8;
 
 // As many information words as an exception record holds.
 constexpr std::size_t MaximumInformationWords = 15;
+
+// The longest DLL or function name of an unimplemented function that a message gives.
+constexpr std::size_t StubNameCapacity = 128;
 
 // What a message needs of an exception record. Words at informationCount and beyond are not
 // the record's and read as 0.
@@ -47,6 +54,10 @@ struct FaultRecord {
     // The SSE control and status register at the fault: a multiple-trap code says only through
     // its flags which fault it was.
     std::uint32_t mxcsr = 0;
+    // Of an unimplemented function: the names its two words point at, copied when they are
+    // readable text ("#12" for an import by ordinal); empty otherwise.
+    char stubLibrary[StubNameCapacity] = {};
+    char stubFunction[StubNameCapacity] = {};
 };
 
 // Addresses are written as %p of the build's pointers: 8 or 16 upper-case hexadecimal digits.
@@ -64,9 +75,10 @@ void FormatFaultMessage(const FaultRecord& record, const char* moduleFileName, c
 // code units, each at most three bytes in UTF-8.
 constexpr std::size_t ModuleFileNameCapacity = 3 * 260;
 
-// Room for any message: the longest, an access violation's, is 62 characters of fixed text,
-// two addresses and a module file name.
-constexpr std::size_t FaultMessageCapacity = 64 + 2 * AddressDigits + ModuleFileNameCapacity;
+// Room for any message: the longest is an access violation's, 62 characters of fixed text, two
+// addresses and a module file name, or an unimplemented function's, 48 and three names.
+constexpr std::size_t FaultMessageCapacity =
+    std::max(64 + 2 * AddressDigits + ModuleFileNameCapacity, 48 + 3 * StubNameCapacity);
 
 // The part of path after its last backslash or colon.
 const char* FileNameWithoutDirectory(const char* path) noexcept;

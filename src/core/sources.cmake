@@ -3,7 +3,10 @@ set(CORE_SOURCES
     argument_splitter.cpp
     command.cpp
     fault_message_text.cpp
+    library_path.cpp
     message_inserts.cpp
+    missing_dependency.cpp
+    pe_image.cpp
     reg_file_limits.cpp
     registry_tree.cpp
     reg_file_writer.cpp

@@ -2,6 +2,7 @@
 
 #include "core/utf8_text.h"
 
+#include <cstdio>
 #include <cstring>
 
 // The pure table names the system's codes by their values; they must be the same.
@@ -47,6 +48,46 @@ std::uint32_t MxcsrOf(const CONTEXT* context) {
 #endif
 }
 
+bool IsReadable(const MEMORY_BASIC_INFORMATION& memory) {
+    constexpr DWORD Readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                               PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    return memory.State == MEM_COMMIT && (memory.Protect & Readable) != 0 &&
+           (memory.Protect & (PAGE_GUARD | PAGE_NOACCESS)) == 0;
+}
+
+// Copies the zero-terminated text at address into name when every byte of it lies in readable
+// memory and it fits; leaves name empty otherwise. Allocates nothing.
+void CopyReadableText(std::uintptr_t address, char* name, std::size_t capacity) noexcept {
+    name[0] = '\0';
+    std::uintptr_t readableEnd = address;
+    for (std::size_t index = 0; index < capacity; ++index) {
+        const std::uintptr_t byte = address + index;
+        if (byte >= readableEnd) {
+            MEMORY_BASIC_INFORMATION memory;
+            if (VirtualQuery(reinterpret_cast<const void*>(byte), &memory, sizeof memory) == 0 ||
+                !IsReadable(memory)) {
+                name[0] = '\0';
+                return;
+            }
+            readableEnd = reinterpret_cast<std::uintptr_t>(memory.BaseAddress) + memory.RegionSize;
+        }
+        name[index] = *reinterpret_cast<const char*>(byte);
+        if (name[index] == '\0') {
+            return;
+        }
+    }
+    name[0] = '\0';
+}
+
+// Wine passes an import by ordinal as the ordinal in place of the name's address.
+void CopyFunctionName(std::uintptr_t word, char* name, std::size_t capacity) noexcept {
+    if (word != 0 && word < 0x10000) {
+        std::snprintf(name, capacity, "#%u", static_cast<unsigned>(word));
+    } else {
+        CopyReadableText(word, name, capacity);
+    }
+}
+
 }  // namespace
 
 FaultRecord FaultRecordFrom(const EXCEPTION_RECORD& record, const CONTEXT* context) {
@@ -60,6 +101,10 @@ FaultRecord FaultRecordFrom(const EXCEPTION_RECORD& record, const CONTEXT* conte
                                  : MaximumInformationWords;
     for (std::uint32_t word = 0; word < fault.informationCount; ++word) {
         fault.information[word] = record.ExceptionInformation[word];
+    }
+    if (fault.code == FaultCode::UnimplementedFunction && record.NumberParameters >= 2) {
+        CopyReadableText(record.ExceptionInformation[0], fault.stubLibrary, StubNameCapacity);
+        CopyFunctionName(record.ExceptionInformation[1], fault.stubFunction, StubNameCapacity);
     }
     return fault;
 }

@@ -11,4 +11,5 @@
 class PerUserRedirection : public CallSurroundings {
 public:
     RegistrationOutcome Around(EntryPointKind kind, const GuardedCall& call) override;
+    void Entering(const std::string& path, const char* entryPoint) override;
 };

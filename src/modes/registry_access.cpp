@@ -16,6 +16,28 @@ std::u16string Utf16FromWide(const std::wstring& text) {
 
 namespace {
 
+LSTATUS SetValue(HKEY key, const RegistryValueData& value) {
+    return RegSetValueExW(key, WideFromUtf16(value.name).c_str(), 0, value.type, value.data.data(),
+                          static_cast<DWORD>(value.data.size()));
+}
+
+LSTATUS SetValues(HKEY key, const RegistryTree& tree) {
+    for (const RegistryValueData& value : tree.values) {
+        if (const LSTATUS status = SetValue(key, value); status != ERROR_SUCCESS) {
+            return status;
+        }
+    }
+    return ERROR_SUCCESS;
+}
+
+// Every key the tool opens below another is opened as itself, a registry link too: following a
+// link would read, write or delete its target, which may be any key of the user's.
+LSTATUS CreateSubkey(HKEY key, const std::u16string& name, OwnedRegistryKey& subkey) {
+    return RegCreateKeyExW(key, WideFromUtf16(name).c_str(), 0, nullptr,
+                           REG_OPTION_NON_VOLATILE | REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS, nullptr,
+                           subkey.Receive(), nullptr);
+}
+
 LSTATUS OpenSubkey(HKEY key, const wchar_t* name, REGSAM access, OwnedRegistryKey& subkey) {
     return RegOpenKeyExW(key, name, REG_OPTION_OPEN_LINK, access, subkey.Receive());
 }
@@ -121,6 +143,42 @@ LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree) {
             return status;
         }
         levels.push_back({std::move(subkey), &subtree, std::move(subkeyNames)});
+    }
+    return ERROR_SUCCESS;
+}
+
+LSTATUS WriteRegistryTree(HKEY key, const RegistryTree& tree) {
+    // The keys on the way down, each open with the index of its next subtree; a link is left out.
+    struct Level {
+        OwnedRegistryKey key;
+        const RegistryTree* tree;
+        std::size_t next = 0;
+    };
+    if (const LSTATUS status = SetValues(key, tree); status != ERROR_SUCCESS) {
+        return status;
+    }
+    std::vector<Level> levels;
+    levels.push_back({OwnedRegistryKey(), &tree});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.tree->subkeys.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const RegistryTree& subtree = level.tree->subkeys[level.next++];
+        if (subtree.link) {
+            continue;
+        }
+        OwnedRegistryKey subkey;
+        LSTATUS status =
+            CreateSubkey(level.key.Get() != nullptr ? level.key.Get() : key, subtree.name, subkey);
+        if (status == ERROR_SUCCESS) {
+            status = SetValues(subkey.Get(), subtree);
+        }
+        if (status != ERROR_SUCCESS) {
+            return status;
+        }
+        levels.push_back({std::move(subkey), &subtree});
     }
     return ERROR_SUCCESS;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Reads registry trees into memory and deletes them, through open keys only, so that it works
-// while the predefined keys are redirected.
+// Moves registry trees between the registry and memory, through open keys only, so that it
+// works while the predefined keys are redirected.
 
 #include "core/registry_tree.h"
 
@@ -14,6 +14,9 @@ std::u16string Utf16FromWide(const std::wstring& text);
 
 // Everything below key that this user may read; the tree's own name is left empty.
 LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree);
+
+// Creates every subkey of tree below key and sets every value, keeping what key already holds.
+LSTATUS WriteRegistryTree(HKEY key, const RegistryTree& tree);
 
 // Deletes name below parent with all its subkeys; a missing key is no error.
 LSTATUS DeleteRegistryTree(HKEY parent, const std::wstring& name);

@@ -5,9 +5,11 @@
 #include "core/utf8_text.h"
 #include "modes/file_replacement.h"
 #include "modes/machine_keys.h"
+#include "modes/other_roots.h"
 #include "modes/registry_access.h"
 #include "modes/registry_redirection.h"
 #include "platform/error_stream.h"
+#include "modes/run_containment.h"
 
 #include <cstring>
 #include <memory>
@@ -30,8 +32,16 @@ const StandIn StandIns[] = {
     {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},
     {HKEY_CURRENT_USER, "HKEY_CURRENT_USER"},
     {HKEY_USERS, "HKEY_USERS"},
+    {HKEY_CURRENT_CONFIG, "HKEY_CURRENT_CONFIG"},
 };
-enum StandInIndex : std::size_t { ClassesRoot, LocalMachine, CurrentUser, Users, StandInCount };
+enum StandInIndex : std::size_t {
+    ClassesRoot,
+    LocalMachine,
+    CurrentUser,
+    Users,
+    CurrentConfig,
+    StandInCount
+};
 
 void ReportRefusal(const RegFileRefusal& refusal) {
     const std::string key = Utf8FromUtf16(PrintableName(refusal.keyPath));
@@ -89,6 +99,13 @@ RegistrationOutcome RegistryCapture::Around(EntryPointKind, const GuardedCall& c
                 return RegistrationOutcome::ToolFailed;
             }
         }
+        std::vector<PredefinedKeyTarget> redirections;
+        for (std::size_t index = 0; index < StandInCount; ++index) {
+            redirections.push_back({StandIns[index].predefined, standInKeys[index].Get()});
+        }
+        const RunContainment containment(std::move(redirections),
+                                         "nothing was captured and no file was written",
+                                         [&scratch] { scratch.Delete(); });
         outcome = call();
     }
     if (outcome != RegistrationOutcome::Succeeded) {
@@ -113,13 +130,23 @@ RegistrationOutcome RegistryCapture::Around(EntryPointKind, const GuardedCall& c
         if (const RegistryTree* machineClasses = FindSubkey(localMachine, MachineClassesPath)) {
             sections.push_back({userClasses, machineClasses});
         }
-        notKept = ReportMachineKeysNotKept(localMachine);
+        sections.push_back({StandIns[CurrentUser].FileName(), &written[CurrentUser]});
+        if (const RegistryTree* own = OwnUserKey(written[Users])) {
+            sections.push_back({StandIns[CurrentUser].FileName(), own});
+        }
+        if (const RegistryTree* ownClasses = OwnUserClassesKey(written[Users])) {
+            sections.push_back({userClasses, ownClasses});
+        }
+        const bool machineKeysNotKept = ReportMachineKeysNotKept(localMachine);
+        notKept = ReportOtherRootsNotKept(written[CurrentConfig], written[Users]) ||
+                  machineKeysNotKept;
     } else {
         sections.push_back({StandIns[ClassesRoot].FileName(), &classesRoot});
         sections.push_back({StandIns[LocalMachine].FileName(), &localMachine});
+        sections.push_back({StandIns[CurrentUser].FileName(), &written[CurrentUser]});
+        sections.push_back({StandIns[Users].FileName(), &written[Users]});
+        sections.push_back({StandIns[CurrentConfig].FileName(), &written[CurrentConfig]});
     }
-    sections.push_back({StandIns[CurrentUser].FileName(), &written[CurrentUser]});
-    sections.push_back({StandIns[Users].FileName(), &written[Users]});
 
     if (const std::optional<RegFileRefusal> refusal = FirstRefusal(sections)) {
         ReportRefusal(*refusal);
@@ -129,4 +156,8 @@ RegistrationOutcome RegistryCapture::Around(EntryPointKind, const GuardedCall& c
         return RegistrationOutcome::ToolFailed;
     }
     return notKept ? RegistrationOutcome::MachineKeysNotKept : outcome;
+}
+
+void RegistryCapture::Entering(const std::string& path, const char* entryPoint) {
+    NoteEntryPoint(path, entryPoint);
 }

@@ -15,6 +15,7 @@ public:
     RegistryCapture(std::string file, bool perUser);
 
     RegistrationOutcome Around(EntryPointKind kind, const GuardedCall& call) override;
+    void Entering(const std::string& path, const char* entryPoint) override;
 
 private:
     std::string file_;

@@ -35,8 +35,12 @@ ScratchKey::ScratchKey()
 }
 
 ScratchKey::~ScratchKey() {
+    key_ = OwnedRegistryKey();
+    Delete();
+}
+
+void ScratchKey::Delete() const {
     if (software_.Get() != nullptr) {
-        key_ = OwnedRegistryKey();
         DeleteRegistryTree(software_.Get(), name_);
     }
 }

@@ -35,6 +35,8 @@ public:
     ScratchKey(const ScratchKey&) = delete;
     ScratchKey& operator=(const ScratchKey&) = delete;
     ~ScratchKey();
+    // Deletes it now, as the destructor would: for a process that ends without destructors.
+    void Delete() const;
 
     LSTATUS Status() const { return status_; }
     HKEY Get() const { return key_.Get(); }

@@ -1,5 +1,6 @@
 #include "registration/architecture.h"
 
+#include "core/pe_image.h"
 #include "platform/tool_directory.h"
 #include "platform/unique_handle.h"
 #include "platform/wide_command_line.h"
@@ -7,7 +8,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -23,17 +25,6 @@ constexpr const wchar_t* TwinFileName = L"comenrol64.exe";
 
 // Set in the twin's environment, so that the twin never hands a library back.
 constexpr const char* HandedOverVariable = "COMENROL_HANDED_OVER";
-
-constexpr std::size_t NewHeaderOffsetField = 0x3C;
-
-template <typename Number>
-Number ReadLittleEndian(const unsigned char* bytes) {
-    Number number = 0;
-    for (std::size_t byte = sizeof(Number); byte > 0; --byte) {
-        number = static_cast<Number>(number << 8 | bytes[byte - 1]);
-    }
-    return number;
-}
 
 // A library mapped as plain data, for its headers; never run.
 class DataFileMapping {
@@ -61,7 +52,7 @@ public:
         }
         std::size_t readable =
             memory.RegionSize - (base - static_cast<const unsigned char*>(memory.BaseAddress));
-        return ImageMachine(base, readable);
+        return ReadPeMachine(std::string_view(reinterpret_cast<const char*>(base), readable));
     }
 
 private:
@@ -111,18 +102,6 @@ void RunTwin(TwinHandOver& handOver) {
 }
 
 }  // namespace
-
-std::optional<WORD> ImageMachine(const unsigned char* image, std::size_t size) {
-    if (size < NewHeaderOffsetField + 4 || image[0] != 'M' || image[1] != 'Z') {
-        return std::nullopt;
-    }
-    std::size_t newHeader = ReadLittleEndian<std::uint32_t>(image + NewHeaderOffsetField);
-    // The signature and the machine field after it.
-    if (newHeader > size || size - newHeader < 6 || std::memcmp(image + newHeader, "PE\0\0", 4)) {
-        return std::nullopt;
-    }
-    return ReadLittleEndian<WORD>(image + newHeader + 4);
-}
 
 std::string MachineName(WORD machine) {
     switch (machine) {

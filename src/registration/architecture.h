@@ -2,12 +2,7 @@
 
 #include <windows.h>
 
-#include <cstddef>
-#include <optional>
 #include <string>
-
-// The machine field of a PE image's file header; nothing when the bytes hold no PE image.
-std::optional<WORD> ImageMachine(const unsigned char* image, std::size_t size);
 
 // The architecture as users know it: "x86", "x64", "ARM64"; the number for one without a name.
 std::string MachineName(WORD machine);

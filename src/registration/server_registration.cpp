@@ -8,10 +8,11 @@
 #include "platform/error_stream.h"
 #include "platform/wide_text.h"
 #include "registration/architecture.h"
+#include "registration/load_failure_cause.h"
+#include "registration/server_load.h"
 
 #include <windows.h>
 
-#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -64,23 +65,21 @@ std::string StatusText(HRESULT status) {
 
 namespace {
 
-// The 16-bit era's rule, that a handle of 32 or less is a failed load, is kept where a 32-bit tool
-// has always followed it; on x64 only NULL is a failure.
-bool LoadFailed(HMODULE handle) {
-#if defined(_WIN64)
-    return handle == nullptr;
-#else
-    return reinterpret_cast<std::uintptr_t>(handle) <= 32;
-#endif
-}
-
 // Windows refuses a library of the other architecture as a bad image; Wine says it found no
 // module. Either may be a library for the twin.
 bool MayBeForTheTwin(DWORD error) {
     return error == ERROR_BAD_EXE_FORMAT || error == ERROR_MOD_NOT_FOUND;
 }
 
-RegistrationResult AfterFailedLoad(const std::string& path, DWORD error) {
+// The codes of a load that a dependency of the server can fail: a module not found, an import not
+// exported, a dependency that is no image or of another architecture.
+bool MayBeADependency(DWORD error) {
+    return error == ERROR_MOD_NOT_FOUND || error == ERROR_PROC_NOT_FOUND ||
+           error == ERROR_BAD_EXE_FORMAT || error == ERROR_EXE_MACHINE_TYPE_MISMATCH;
+}
+
+RegistrationResult AfterFailedLoad(const std::string& path, const ServerLoad& load) {
+    const DWORD error = load.error;
     std::string failure = "comenrol: cannot load '" + path + "': ";
     TwinHandOver handOver;
     if (MayBeForTheTwin(error)) {
@@ -99,11 +98,18 @@ RegistrationResult AfterFailedLoad(const std::string& path, DWORD error) {
         WriteErrorLine(failure + "it is a library for " + MachineName(handOver.machine) +
                        ", which neither comenrol.exe nor comenrol64.exe can load");
         break;
-    case TwinHandOver::Result::NotForTheTwin:
-        // Windows names the library as %1 in some of these texts ("%1 is not a valid Win32
-        // application."), Wine in others.
-        WriteErrorLine(failure + SystemErrorText(error, path));
+    case TwinHandOver::Result::NotForTheTwin: {
+        // Wine fails a load with 126 for every one of these causes, so the text the search
+        // finds is the one given, whatever the code says.
+        const std::string cause =
+            MayBeADependency(error) ? LoadFailureCause(path, load.search) : std::string();
+        // Windows names the library as %1 in some of the system's texts ("%1 is not a valid
+        // Win32 application."), Wine in others.
+        WriteErrorLine(failure + (cause.empty()
+                                      ? SystemErrorText(error, path)
+                                      : cause + " (error " + std::to_string(error) + ")"));
         break;
+    }
     }
     return RegistrationResult{RegistrationOutcome::LoadFailed};
 }
@@ -137,10 +143,11 @@ RegistrationResult CallRegistrationEntry(const std::string& path,
                                          const std::vector<EntryPointCall>& calls,
                                          const RegistrationOptions& options) {
     // Never freed: the server stays loaded until the process ends, as servers expect.
-    HMODULE server = LoadLibraryW(WideFromUtf8(path).c_str());
-    if (LoadFailed(server)) {
-        return AfterFailedLoad(path, GetLastError());
+    const ServerLoad load = LoadServer(path);
+    if (load.module == nullptr) {
+        return AfterFailedLoad(path, load);
     }
+    HMODULE server = load.module;
     // Every entry point is found before any is called, so that a missing one changes nothing.
     std::vector<FoundEntryPoint> found;
     EntryPointKind kind = EntryPointKind::PerUser;
@@ -179,6 +186,9 @@ RegistrationResult CallRegistrationEntry(const std::string& path,
     const BridgeCall bridge = CppExceptionBridgeForLoadedServer();
     const GuardedCall call = [&]() {
         for (const FoundEntryPoint& entryPoint : found) {
+            if (options.surroundings != nullptr) {
+                options.surroundings->Entering(path, entryPoint.name);
+            }
             const RegistrationOutcome outcome = CallAndReport(path, entryPoint, bridge, options);
             if (outcome != RegistrationOutcome::Succeeded) {
                 return outcome;

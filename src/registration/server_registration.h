@@ -29,6 +29,8 @@ class CallSurroundings {
 public:
     virtual ~CallSurroundings() = default;
     virtual RegistrationOutcome Around(EntryPointKind kind, const GuardedCall& call) = 0;
+    // Told of each entry point just before it is called.
+    virtual void Entering(const std::string&, const char*) {}
 };
 
 struct RegistrationOptions {

@@ -1,6 +1,7 @@
 #include "programs_under_test.h"
 
 #include "program_directory.h"
+#include "temporary_directory.h"
 
 #include <windows.h>
 
@@ -34,8 +35,10 @@ ChildResult RunComenrol(const std::string& options, const std::wstring& dllPath,
                         const std::map<std::string, std::string>& environment) {
     ChildLaunch launch;
     launch.commandLine = Quoted(ToolPath()) + ' ' + options + ' ' + Quoted(dllPath);
-    // Where the servers' runtime DLLs are found, as a user runs them.
-    launch.workingDirectory = ServerDirectory();
+    // As a user runs it: from a folder that is not the servers', whose own folder supplies their
+    // runtime DLLs.
+    static const TemporaryDirectory elsewhere("comenrol current folder");
+    launch.workingDirectory = elsewhere.Path();
     launch.environment = environment;
     return RunChild(launch);
 }

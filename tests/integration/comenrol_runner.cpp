@@ -32,7 +32,8 @@ std::string Visible(const std::string& bytes) {
 
 }  // namespace
 
-ComenrolRunner::ComenrolRunner() : logDirectory_("comenrol fixture log") {}
+ComenrolRunner::ComenrolRunner()
+    : logDirectory_("comenrol fixture log"), currentFolder_("comenrol current folder") {}
 
 std::string ComenrolRunner::ToolPath() { return ProgramDirectory() + "\\" + ToolFileName; }
 
@@ -41,7 +42,9 @@ std::string ComenrolRunner::FixturePath(const std::string& fileName) {
 }
 
 ComenrolOutcome ComenrolRunner::Run(const ComenrolCall& call) {
-    return Run(call, ToolPath(), ServerDirectory(), {});
+    ComenrolCall expanded = call;
+    expanded.commandLine = WithServerFolder(call.commandLine);
+    return Run(expanded, ToolPath(), currentFolder_.Path(), {});
 }
 
 ComenrolOutcome ComenrolRunner::Run(const ComenrolCall& call, const std::string& programPath,
@@ -70,6 +73,16 @@ void ReplacePlaceholder(std::string& text, const std::string& placeholder,
     std::string::size_type at = text.find(placeholder);
     if (at != std::string::npos)
         text.replace(at, placeholder.size(), value);
+}
+
+std::string WithServerFolder(std::string text) {
+    const std::string placeholder = "{servers}";
+    const std::string folder = ServerDirectory();
+    for (std::string::size_type at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + folder.size())) {
+        text.replace(at, placeholder.size(), folder);
+    }
+    return text;
 }
 
 ::testing::AssertionResult Completed(const ComenrolOutcome& outcome) {

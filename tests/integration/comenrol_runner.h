@@ -21,8 +21,9 @@ struct ComenrolCall {
           fixtureMessage(std::move(fixtureMessage)),
           standardOutput(standardOutput) {}
 
-    // The whole command line, program name included, exactly as the tool is to see it; or wide,
-    // for characters that the ANSI code page lacks.
+    // The whole command line, program name included, exactly as the tool is to see it, except
+    // that Run(call) puts the servers' folder where {servers} stands; or wide, for characters
+    // that the ANSI code page lacks.
     std::string commandLine;
     std::wstring wideCommandLine;
     // What the fixture servers' entry points do; empty for their default, S_OK.
@@ -38,8 +39,9 @@ struct ComenrolOutcome {
     std::vector<std::string> fixtureLog;
 };
 
-// Runs the tool from beside this test program, in the directory of the fixture servers, with a
-// fixture log of its own for each run.
+// Runs the tool from beside this test program, as users run it: the servers given by their full
+// path, from a current folder of the runner's own that is not the servers'; with a fixture log of
+// its own for each run.
 class ComenrolRunner {
 public:
     ComenrolRunner();
@@ -55,6 +57,7 @@ public:
 
 private:
     TemporaryDirectory logDirectory_;
+    TemporaryDirectory currentFolder_;
     int runs_ = 0;
 };
 
@@ -71,6 +74,9 @@ inline constexpr auto CaseName = [](const auto& info) { return std::string(info.
 // Puts value where the placeholder first stands in text, for paths known only at run time.
 void ReplacePlaceholder(std::string& text, const std::string& placeholder,
                         const std::string& value);
+
+// The text with the servers' folder wherever {servers} stands, for lines that name a server.
+std::string WithServerFolder(std::string text);
 
 // Success when the run started and ended within its time; otherwise why not.
 ::testing::AssertionResult Completed(const ComenrolOutcome& outcome);

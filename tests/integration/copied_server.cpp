@@ -1,13 +1,11 @@
 #include "copied_server.h"
 
-#include "comenrol_runner.h"
-
-#include <windows.h>
-
-#include <stdexcept>
+#include "ansi_text.h"
+#include "program_directory.h"
 
 CopiedServer::CopiedServer(const std::string& fixtureFileName, const std::string& copyFileName)
-    : directory_("comenrol servers"), fileName_(copyFileName) {
-    if (!CopyFileA(ComenrolRunner::FixturePath(fixtureFileName).c_str(), Path().c_str(), TRUE))
-        throw std::runtime_error("cannot copy " + fixtureFileName + " to " + Path());
-}
+    : server_(ServerDirectory(), fixtureFileName, L"comenrol servers", Widen(copyFileName)) {}
+
+std::string CopiedServer::Directory() const { return Narrow(server_.Folder()); }
+
+std::string CopiedServer::Path() const { return Narrow(server_.ServerPath()); }

@@ -30,46 +30,47 @@ struct FaultCase {
 };
 
 const FaultCase faultCases[] = {
-    {"ReadOfNullInServer", "comenrol fixture_both.dll", "read-null", "", "DllRegisterServerForUser",
+    {"ReadOfNullInServer", "comenrol \"{servers}\\fixture_both.dll\"", "read-null", "",
+     "DllRegisterServerForUser",
      R"(Access violation at address {address} in module 'fixture_both\.dll'\. Read of address {0})"},
-    {"WriteOfFixedAddressInServer", "comenrol /u fixture_machine.dll", "write-fixed", "",
-     "DllUnregisterServer",
+    {"WriteOfFixedAddressInServer", "comenrol /u \"{servers}\\fixture_machine.dll\"", "write-fixed",
+     "", "DllUnregisterServer",
      R"(Access violation at address {address} in module 'fixture_machine\.dll'\. Write of address {BEEF})"},
-    {"ExecuteOfNull", "comenrol fixture_both.dll", "execute-null", "", "DllRegisterServerForUser",
-     R"(Access violation at address {0}\. Execute of address {0})"},
-    {"IntegerDivisionByZero", "comenrol fixture_both.dll", "divide-by-zero", "",
+    {"ExecuteOfNull", "comenrol \"{servers}\\fixture_both.dll\"", "execute-null", "",
+     "DllRegisterServerForUser", R"(Access violation at address {0}\. Execute of address {0})"},
+    {"IntegerDivisionByZero", "comenrol \"{servers}\\fixture_both.dll\"", "divide-by-zero", "",
      "DllRegisterServerForUser", "Division by zero"},
 #if !defined(_WIN64)
     // x64 has no instruction that traps on an overflow flag.
-    {"IntegerOverflow", "comenrol fixture_both.dll", "integer-overflow", "",
+    {"IntegerOverflow", "comenrol \"{servers}\\fixture_both.dll\"", "integer-overflow", "",
      "DllRegisterServerForUser", "Integer overflow"},
 #endif
     // x87 arithmetic in the x86 fixtures, SSE in the x64 ones.
-    {"FloatingPointDivisionByZero", "comenrol fixture_both.dll", "fpu-divide-by-zero", "",
-     "DllRegisterServerForUser", "Floating point division by zero"},
-    {"FloatingPointOverflow", "comenrol fixture_both.dll", "fpu-overflow", "",
+    {"FloatingPointDivisionByZero", "comenrol \"{servers}\\fixture_both.dll\"",
+     "fpu-divide-by-zero", "", "DllRegisterServerForUser", "Floating point division by zero"},
+    {"FloatingPointOverflow", "comenrol \"{servers}\\fixture_both.dll\"", "fpu-overflow", "",
      "DllRegisterServerForUser", "Floating point overflow"},
-    {"FloatingPointInvalidOperation", "comenrol fixture_both.dll", "fpu-invalid", "",
+    {"FloatingPointInvalidOperation", "comenrol \"{servers}\\fixture_both.dll\"", "fpu-invalid", "",
      "DllRegisterServerForUser", "Invalid floating point operation"},
     // Codes the floating-point unit does not raise under the tool's control words.
-    {"RaisedFloatInexactResult", "comenrol fixture_both.dll", "raise=C000008F", "",
+    {"RaisedFloatInexactResult", "comenrol \"{servers}\\fixture_both.dll\"", "raise=C000008F", "",
      "DllRegisterServerForUser", "Invalid floating point operation"},
-    {"RaisedFloatStackCheck", "comenrol fixture_both.dll", "raise=C0000092", "",
+    {"RaisedFloatStackCheck", "comenrol \"{servers}\\fixture_both.dll\"", "raise=C0000092", "",
      "DllRegisterServerForUser", "Invalid floating point operation"},
 #if !defined(_WIN64)
     // Wine x64 ends the process on a stack overflow before any handler runs.
-    {"StackOverflow", "comenrol fixture_both.dll", "stack-overflow", "", "DllRegisterServerForUser",
-     "Stack overflow"},
+    {"StackOverflow", "comenrol \"{servers}\\fixture_both.dll\"", "stack-overflow", "",
+     "DllRegisterServerForUser", "Stack overflow"},
 #endif
-    {"RaisedApplicationException", "comenrol fixture_both.dll", "raise=E0001234", "",
+    {"RaisedApplicationException", "comenrol \"{servers}\\fixture_both.dll\"", "raise=E0001234", "",
      "DllRegisterServerForUser", "External exception E0001234"},
-    {"RaisedCodeWithLeadingZeros", "comenrol /u fixture_user.dll", "raise=0000ABCD", "",
-     "DllUnregisterServerForUser", "External exception ABCD"},
-    {"StandardExceptionGivesItsText", "comenrol fixture_both.dll", "throw-runtime-error", "",
-     "DllRegisterServerForUser", "fixture server failed"},
-    {"StandardExceptionLongerThanTheOutputBuffer", "comenrol fixture_both.dll",
+    {"RaisedCodeWithLeadingZeros", "comenrol /u \"{servers}\\fixture_user.dll\"", "raise=0000ABCD",
+     "", "DllUnregisterServerForUser", "External exception ABCD"},
+    {"StandardExceptionGivesItsText", "comenrol \"{servers}\\fixture_both.dll\"",
+     "throw-runtime-error", "", "DllRegisterServerForUser", "fixture server failed"},
+    {"StandardExceptionLongerThanTheOutputBuffer", "comenrol \"{servers}\\fixture_both.dll\"",
      "throw-runtime-error", LongMessage, "DllRegisterServerForUser", LongMessage},
-    {"OtherCppException", "comenrol /u fixture_both.dll", "throw-int", "",
+    {"OtherCppException", "comenrol /u \"{servers}\\fixture_both.dll\"", "throw-int", "",
      "DllUnregisterServerForUser", R"(Unknown C\+\+ exception)"},
 };
 
@@ -98,7 +99,8 @@ protected:
 
 // The fixture logs where it put the code, so the instruction address can be checked exactly.
 TEST_F(FaultLocation, InstructionInNoModuleNamesNone) {
-    ComenrolOutcome outcome = runner.Run({"comenrol fixture_both.dll", "execute-outside-module"});
+    ComenrolOutcome outcome =
+        runner.Run({"comenrol \"{servers}\\fixture_both.dll\"", "execute-outside-module"});
     ASSERT_TRUE(Completed(outcome));
     ASSERT_EQ(outcome.fixtureLog.size(), 3u) << Describe(outcome);
     std::smatch code;

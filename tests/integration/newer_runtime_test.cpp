@@ -2,6 +2,7 @@
 // the tool itself must not have put an older libstdc++-6.dll into the process first.
 #include "comenrol_runner.h"
 #include "program_directory.h"
+#include "temporary_directory.h"
 
 #include <string>
 #include <vector>
@@ -14,12 +15,15 @@ struct NewerRuntimeCase {
     const char* entryPoint;
 };
 
-class NewerRuntimeServer : public ComenrolCases<NewerRuntimeCase> {};
+class NewerRuntimeServer : public ComenrolCases<NewerRuntimeCase> {
+protected:
+    TemporaryDirectory elsewhere{"comenrol current folder"};
+};
 
-TEST_P(NewerRuntimeServer, RunsFromItsOwnFolderWithItsOwnRuntime) {
-    ComenrolCall call("comenrol " + std::string(GetParam().option) + " newer_runtime_server.dll");
-    ComenrolOutcome outcome =
-        runner.Run(call, ComenrolRunner::ToolPath(), BuildFolder("newer_runtime"), {});
+TEST_P(NewerRuntimeServer, RegistersByFullPathWithTheRuntimeBesideIt) {
+    ComenrolCall call("comenrol " + std::string(GetParam().option) + " \"" +
+                      BuildFolder("newer_runtime") + "\\newer_runtime_server.dll\"");
+    ComenrolOutcome outcome = runner.Run(call, ComenrolRunner::ToolPath(), elsewhere.Path(), {});
 
     ASSERT_TRUE(Completed(outcome));
     EXPECT_EQ(outcome.process.exitStatus, 0u) << Describe(outcome);

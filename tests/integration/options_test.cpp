@@ -36,16 +36,17 @@ struct OptionWrongUseCase {
 };
 
 const OptionWrongUseCase optionWrongUseCases[] = {
-    {"UnknownSwitchBesideUser", "comenrol /user /x fixture_both.dll",
+    {"UnknownSwitchBesideUser", "comenrol /user /x \"{servers}\\fixture_both.dll\"",
      "comenrol: '/x' is not a switch of comenrol"},
-    {"HelpBeforeALibrary", "comenrol /? fixture_both.dll",
+    {"HelpBeforeALibrary", "comenrol /? \"{servers}\\fixture_both.dll\"",
      "comenrol: '/?' is not a switch of comenrol"},
-    {"OleTwice", "comenrol /OLE /ole fixture_both.dll", "comenrol: '/ole' is given more than once"},
-    {"CaptureWithUnregister", "comenrol /capture:x.reg /u fixture_both.dll",
+    {"OleTwice", "comenrol /OLE /ole \"{servers}\\fixture_both.dll\"",
+     "comenrol: '/ole' is given more than once"},
+    {"CaptureWithUnregister", "comenrol /capture:x.reg /u \"{servers}\\fixture_both.dll\"",
      "comenrol: '/u' cannot go with '/capture:'"},
-    {"CaptureWithoutFile", "comenrol /capture: fixture_both.dll",
+    {"CaptureWithoutFile", "comenrol /capture: \"{servers}\\fixture_both.dll\"",
      "comenrol: '/capture:' needs a file name after the colon"},
-    {"RegisterAndUnregisterForUser", "comenrol /user /r /u fixture_both.dll",
+    {"RegisterAndUnregisterForUser", "comenrol /user /r /u \"{servers}\\fixture_both.dll\"",
      "comenrol: '/u' cannot go with '/r'"},
 };
 
@@ -71,13 +72,16 @@ struct OptionDispatchCase {
 
 // The per-user entry points need no redirection, so these leave the registry alone.
 const OptionDispatchCase optionDispatchCases[] = {
-    {"UserTakesThePerUserEntryPoint", "comenrol /user fixture_both.dll",
+    {"UserTakesThePerUserEntryPoint", "comenrol /user \"{servers}\\fixture_both.dll\"",
      "DllRegisterServerForUser"},
-    {"UnregisterForUser", "comenrol /U /User fixture_user.dll", "DllUnregisterServerForUser"},
-    {"OleRegisters", "comenrol /ole fixture_both.dll", "DllRegisterServerForUser"},
-    {"OleUnregisters", "comenrol /u /ole fixture_both.dll", "DllUnregisterServerForUser"},
-    {"MachineWideUnderUser", "comenrol /user fixture_machine.dll", "DllRegisterServer"},
-    {"MachineWideUnregisterUnderUser", "comenrol /user /u fixture_machine.dll",
+    {"UnregisterForUser", "comenrol /U /User \"{servers}\\fixture_user.dll\"",
+     "DllUnregisterServerForUser"},
+    {"OleRegisters", "comenrol /ole \"{servers}\\fixture_both.dll\"", "DllRegisterServerForUser"},
+    {"OleUnregisters", "comenrol /u /ole \"{servers}\\fixture_both.dll\"",
+     "DllUnregisterServerForUser"},
+    {"MachineWideUnderUser", "comenrol /user \"{servers}\\fixture_machine.dll\"",
+     "DllRegisterServer"},
+    {"MachineWideUnregisterUnderUser", "comenrol /user /u \"{servers}\\fixture_machine.dll\"",
      "DllUnregisterServer"},
 };
 
@@ -108,12 +112,13 @@ struct OleHintCase {
 };
 
 const std::string NotInitializedStart =
-    "comenrol: DllRegisterServerForUser of 'fixture_both.dll' failed with status 0x800401F0";
+    "comenrol: DllRegisterServerForUser of '{servers}\\fixture_both.dll' failed with status "
+    "0x800401F0";
 const std::string OleHintEnd = "; the server expects COM to be initialised: try /ole\r\n";
 
 const OleHintCase oleHintCases[] = {
-    {"WithoutOleHints", "comenrol fixture_both.dll", "return=800401F0", OleHintEnd},
-    {"WithOleNoHint", "comenrol /ole fixture_both.dll", "return=800401F0", "\r\n"},
+    {"WithoutOleHints", "comenrol \"{servers}\\fixture_both.dll\"", "return=800401F0", OleHintEnd},
+    {"WithOleNoHint", "comenrol /ole \"{servers}\\fixture_both.dll\"", "return=800401F0", "\r\n"},
 };
 
 using OleHintLine = ComenrolCases<OleHintCase>;
@@ -123,7 +128,7 @@ TEST_P(OleHintLine, EndsTheStatusLineOfANotInitialisedServer) {
     ASSERT_TRUE(Completed(outcome));
     EXPECT_EQ(outcome.process.exitStatus, 5u) << Describe(outcome);
     const std::string& error = outcome.process.standardError;
-    ASSERT_EQ(error.rfind(NotInitializedStart, 0), 0u) << Describe(outcome);
+    ASSERT_EQ(error.rfind(WithServerFolder(NotInitializedStart), 0), 0u) << Describe(outcome);
     // The system's text for the status may stand between the number and the end.
     ASSERT_GE(error.size(), GetParam().error.size());
     EXPECT_EQ(error.substr(error.size() - GetParam().error.size()), GetParam().error)

@@ -24,16 +24,21 @@ struct EntryPointCase {
 // fixture_both.dll exports both pairs, fixture_machine.dll only DllRegisterServer and
 // DllUnregisterServer, fixture_user.dll only the per-user pair.
 const EntryPointCase entryPointCases[] = {
-    {"PerUserRegisterPreferred", "comenrol /r fixture_both.dll", "", "DllRegisterServerForUser"},
-    {"PerUserUnregisterPreferred", "comenrol /u fixture_both.dll", "",
+    {"PerUserRegisterPreferred", "comenrol /r \"{servers}\\fixture_both.dll\"", "",
+     "DllRegisterServerForUser"},
+    {"PerUserUnregisterPreferred", "comenrol /u \"{servers}\\fixture_both.dll\"", "",
      "DllUnregisterServerForUser"},
-    {"MachineWideRegisterAsFallback", "comenrol /r fixture_machine.dll", "", "DllRegisterServer"},
-    {"MachineWideUnregisterAsFallback", "comenrol /u fixture_machine.dll", "",
+    {"MachineWideRegisterAsFallback", "comenrol /r \"{servers}\\fixture_machine.dll\"", "",
+     "DllRegisterServer"},
+    {"MachineWideUnregisterAsFallback", "comenrol /u \"{servers}\\fixture_machine.dll\"", "",
      "DllUnregisterServer"},
-    {"PerUserRegisterAlone", "comenrol fixture_user.dll", "", "DllRegisterServerForUser"},
-    {"PerUserUnregisterAlone", "comenrol /u fixture_user.dll", "", "DllUnregisterServerForUser"},
-    {"FalseStatusSucceeds", "comenrol fixture_both.dll", "return=1", "DllRegisterServerForUser"},
-    {"PositiveStatusSucceeds", "comenrol /u fixture_machine.dll", "return=7FFFFFFF",
+    {"PerUserRegisterAlone", "comenrol \"{servers}\\fixture_user.dll\"", "",
+     "DllRegisterServerForUser"},
+    {"PerUserUnregisterAlone", "comenrol /u \"{servers}\\fixture_user.dll\"", "",
+     "DllUnregisterServerForUser"},
+    {"FalseStatusSucceeds", "comenrol \"{servers}\\fixture_both.dll\"", "return=1",
+     "DllRegisterServerForUser"},
+    {"PositiveStatusSucceeds", "comenrol /u \"{servers}\\fixture_machine.dll\"", "return=7FFFFFFF",
      "DllUnregisterServer"},
 };
 
@@ -55,19 +60,19 @@ struct MissingEntryPointCase {
 };
 
 const MissingEntryPointCase missingEntryPointCases[] = {
-    {"Register", "comenrol fixture_none.dll",
-     "comenrol: 'fixture_none.dll' exports neither DllRegisterServerForUser nor "
+    {"Register", "comenrol \"{servers}\\fixture_none.dll\"",
+     "comenrol: '{servers}\\fixture_none.dll' exports neither DllRegisterServerForUser nor "
      "DllRegisterServer\r\n"},
-    {"Unregister", "comenrol /U fixture_none.dll",
-     "comenrol: 'fixture_none.dll' exports neither DllUnregisterServerForUser nor "
+    {"Unregister", "comenrol /U \"{servers}\\fixture_none.dll\"",
+     "comenrol: '{servers}\\fixture_none.dll' exports neither DllUnregisterServerForUser nor "
      "DllUnregisterServer\r\n"},
     // Every entry point of a run is looked up before the first is called, so nothing is called.
-    {"InstallOnMachineWideServer", "comenrol /i:user fixture_machine.dll",
-     "comenrol: 'fixture_machine.dll' does not export DllInstall\r\n"},
-    {"UninstallAloneOnPerUserServer", "comenrol /u /n /i fixture_both.dll",
-     "comenrol: 'fixture_both.dll' does not export DllInstall\r\n"},
-    {"InstallWithNeitherRegisterEntryPoint", "comenrol /i fixture_none.dll",
-     "comenrol: 'fixture_none.dll' exports neither DllRegisterServerForUser nor "
+    {"InstallOnMachineWideServer", "comenrol /i:user \"{servers}\\fixture_machine.dll\"",
+     "comenrol: '{servers}\\fixture_machine.dll' does not export DllInstall\r\n"},
+    {"UninstallAloneOnPerUserServer", "comenrol /u /n /i \"{servers}\\fixture_both.dll\"",
+     "comenrol: '{servers}\\fixture_both.dll' does not export DllInstall\r\n"},
+    {"InstallWithNeitherRegisterEntryPoint", "comenrol /i \"{servers}\\fixture_none.dll\"",
+     "comenrol: '{servers}\\fixture_none.dll' exports neither DllRegisterServerForUser nor "
      "DllRegisterServer\r\n"},
 };
 
@@ -78,7 +83,7 @@ TEST_P(MissingEntryPoint, NamesTheMissingEntryPointAndKeepsTheLibraryLoaded) {
     ASSERT_TRUE(Completed(outcome));
     EXPECT_EQ(outcome.process.exitStatus, 4u) << Describe(outcome);
     EXPECT_EQ(outcome.process.standardOutput, "");
-    EXPECT_EQ(outcome.process.standardError, GetParam().error);
+    EXPECT_EQ(outcome.process.standardError, WithServerFolder(GetParam().error));
     EXPECT_EQ(outcome.fixtureLog, std::vector<std::string>{DetachAtProcessEnd});
 }
 
@@ -95,13 +100,18 @@ struct FailedStatusCase {
 };
 
 const FailedStatusCase failedStatusCases[] = {
-    {"PerUserRegister", "comenrol fixture_both.dll", "return=80004005", "DllRegisterServerForUser",
-     "comenrol: DllRegisterServerForUser of 'fixture_both.dll' failed with status 0x80004005"},
-    {"MachineWideUnregister", "comenrol /u fixture_machine.dll", "return=90000001",
+    {"PerUserRegister", "comenrol \"{servers}\\fixture_both.dll\"", "return=80004005",
+     "DllRegisterServerForUser",
+     "comenrol: DllRegisterServerForUser of '{servers}\\fixture_both.dll' failed with status "
+     "0x80004005"},
+    {"MachineWideUnregister", "comenrol /u \"{servers}\\fixture_machine.dll\"", "return=90000001",
      "DllUnregisterServer",
-     "comenrol: DllUnregisterServer of 'fixture_machine.dll' failed with status 0x90000001"},
-    {"LowestStatus", "comenrol /r fixture_user.dll", "return=80000000", "DllRegisterServerForUser",
-     "comenrol: DllRegisterServerForUser of 'fixture_user.dll' failed with status 0x80000000"},
+     "comenrol: DllUnregisterServer of '{servers}\\fixture_machine.dll' failed with status "
+     "0x90000001"},
+    {"LowestStatus", "comenrol /r \"{servers}\\fixture_user.dll\"", "return=80000000",
+     "DllRegisterServerForUser",
+     "comenrol: DllRegisterServerForUser of '{servers}\\fixture_user.dll' failed with status "
+     "0x80000000"},
 };
 
 using FailedStatus = ComenrolCases<FailedStatusCase>;
@@ -112,7 +122,7 @@ TEST_P(FailedStatus, ReportsTheEntryPointAndItsStatus) {
     EXPECT_EQ(outcome.process.exitStatus, 5u) << Describe(outcome);
     EXPECT_EQ(outcome.process.standardOutput, "");
     const std::string& error = outcome.process.standardError;
-    std::string start = GetParam().errorStart;
+    std::string start = WithServerFolder(GetParam().errorStart);
     ASSERT_EQ(error.substr(0, start.size()), start) << Describe(outcome);
     // Either the line ends here or the system's text follows on the same line.
     std::string rest = error.substr(start.size());

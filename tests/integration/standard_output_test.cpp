@@ -23,10 +23,11 @@ const UnwritableOutputCase unwritableOutputCases[] = {
     {"UsageLineWithoutOutput", "comenrol", "", OutputTarget::Missing},
     {"UsageLineToPipeReadEnd", "comenrol", "", OutputTarget::PipeReadEnd},
     {"UsageLineToReadOnlyFile", "comenrol", "", OutputTarget::ReadOnlyFile},
-    {"FaultMessageWithoutOutput", "comenrol fixture_both.dll", "read-null", OutputTarget::Missing},
-    {"FaultMessageToPipeReadEnd", "comenrol fixture_both.dll", "throw-int",
+    {"FaultMessageWithoutOutput", "comenrol \"{servers}\\fixture_both.dll\"", "read-null",
+     OutputTarget::Missing},
+    {"FaultMessageToPipeReadEnd", "comenrol \"{servers}\\fixture_both.dll\"", "throw-int",
      OutputTarget::PipeReadEnd},
-    {"FaultMessageToReadOnlyFile", "comenrol /u fixture_both.dll", "raise=E0001234",
+    {"FaultMessageToReadOnlyFile", "comenrol /u \"{servers}\\fixture_both.dll\"", "raise=E0001234",
      OutputTarget::ReadOnlyFile},
 };
 
@@ -64,28 +65,29 @@ const std::vector<std::string> NothingLoaded;
 
 const NothingDueCase nothingDueCases[] = {
     {"SuccessWithoutOutput",
-     "comenrol fixture_both.dll",
+     "comenrol \"{servers}\\fixture_both.dll\"",
      "",
      OutputTarget::Missing,
      0,
      "",
      {"DllRegisterServerForUser", DetachAtProcessEnd}},
     {"SuccessToPipeReadEnd",
-     "comenrol /u fixture_both.dll",
+     "comenrol /u \"{servers}\\fixture_both.dll\"",
      "",
      OutputTarget::PipeReadEnd,
      0,
      "",
      {"DllUnregisterServerForUser", DetachAtProcessEnd}},
     {"FailedStatusWithoutOutput",
-     "comenrol fixture_both.dll",
+     "comenrol \"{servers}\\fixture_both.dll\"",
      "return=80004005",
      OutputTarget::Missing,
      5,
-     "comenrol: DllRegisterServerForUser of 'fixture_both.dll' failed with status 0x80004005",
+     "comenrol: DllRegisterServerForUser of '{servers}\\fixture_both.dll' failed with status "
+     "0x80004005",
      {"DllRegisterServerForUser", DetachAtProcessEnd}},
-    {"WrongUseToReadOnlyFile", "comenrol /x fixture_both.dll", "", OutputTarget::ReadOnlyFile, 2,
-     "comenrol [/r|/u] dllname\r\n", NothingLoaded},
+    {"WrongUseToReadOnlyFile", "comenrol /x \"{servers}\\fixture_both.dll\"", "",
+     OutputTarget::ReadOnlyFile, 2, "comenrol [/r|/u] dllname\r\n", NothingLoaded},
     {"LoadFailureWithoutOutput", "comenrol no_such_server.dll", "", OutputTarget::Missing, 3,
      "comenrol: cannot load 'no_such_server.dll': ", NothingLoaded},
 };
@@ -98,7 +100,7 @@ TEST_P(NothingDue, UnwritableOutputIsNoError) {
     ASSERT_TRUE(Completed(outcome));
     EXPECT_EQ(outcome.process.exitStatus, GetParam().exitStatus) << Describe(outcome);
     EXPECT_EQ(outcome.process.standardOutput, "");
-    std::string start = GetParam().errorStart;
+    std::string start = WithServerFolder(GetParam().errorStart);
     const std::string& error = outcome.process.standardError;
     if (start.empty())
         EXPECT_EQ(error, "");

@@ -87,7 +87,7 @@ ComenrolOutcome RunWide(ComenrolRunner& runner, const std::wstring& commandLine,
                         const std::string& fixtureAction = {}) {
     ComenrolCall call("", fixtureAction);
     call.wideCommandLine = commandLine;
-    return runner.Run(call, ComenrolRunner::ToolPath(), ServerDirectory(), {});
+    return runner.Run(call);
 }
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }

@@ -24,17 +24,14 @@ std::string SystemFolder(UINT(WINAPI* query)(LPSTR, UINT)) {
     return length > 0 && length < MAX_PATH ? std::string(folder, length) : std::string();
 }
 
-// Runs a program with a PATH of only the system folders, so the DLLs it loads can come from
-// nowhere but its folder, the working directory and the system. The servers' folder as working
-// directory is how a user runs a server whose runtime DLLs stand beside it.
+// Runs a program from its own folder with a PATH of only the system folders, so the DLLs it loads
+// can come from nowhere but its folder, a server's folder and the system.
 ChildResult RunIsolated(const fs::path& program, const std::string& arguments = {},
-                        const std::string& workingDirectory = {},
                         const std::string& fixtureAction = {}) {
     ChildLaunch launch;
     launch.applicationPath = program.string();
     launch.commandLine = '"' + program.string() + '"' + arguments;
-    launch.workingDirectory =
-        workingDirectory.empty() ? program.parent_path().string() : workingDirectory;
+    launch.workingDirectory = program.parent_path().string();
     launch.environment["PATH"] =
         SystemFolder(GetSystemDirectoryA) + ";" + SystemFolder(GetWindowsDirectoryA);
     launch.environment["COMENROL_FIXTURE_ACTION"] = fixtureAction;
@@ -83,18 +80,19 @@ TEST(PackagedTools, PrintUsageAndSucceedWithoutArguments) {
     }
 }
 
-TEST(PackagedTools, RegisterTheSampleServerFromItsOwnFolder) {
+TEST(PackagedTools, RegisterTheSampleServerByItsFullPathFromAnotherFolder) {
     ExclusiveSampleRegistry sampleKeys;
     for (const PackagedTool& tool : PackagedTools) {
         SCOPED_TRACE(tool.fileName);
         fs::path program = PackageFolder() / tool.fileName;
-        std::string servers = ServerDirectoryOf(tool.architecture);
-        ChildResult outcome = RunIsolated(program, " /r comenrol_sample.dll", servers);
+        const std::string sample =
+            " \"" + ServerDirectoryOf(tool.architecture) + "\\comenrol_sample.dll\"";
+        ChildResult outcome = RunIsolated(program, " /r" + sample);
         ASSERT_TRUE(outcome.started) << outcome.failure;
         EXPECT_EQ(outcome.exitStatus, 0u) << outcome.standardError;
         EXPECT_EQ(outcome.standardOutput, "");
         EXPECT_EQ(outcome.standardError, "");
-        RunIsolated(program, " /u comenrol_sample.dll", servers);
+        RunIsolated(program, " /u" + sample);
     }
 }
 
@@ -102,8 +100,9 @@ TEST(PackagedTools, ReportTheMessageOfAServersCppException) {
     for (const PackagedTool& tool : PackagedTools) {
         SCOPED_TRACE(tool.fileName);
         ChildResult outcome =
-            RunIsolated(PackageFolder() / tool.fileName, " /r fixture_both.dll",
-                        ServerDirectoryOf(tool.architecture), "throw-runtime-error");
+            RunIsolated(PackageFolder() / tool.fileName,
+                        " /r \"" + ServerDirectoryOf(tool.architecture) + "\\fixture_both.dll\"",
+                        "throw-runtime-error");
         ASSERT_TRUE(outcome.started) << outcome.failure;
         EXPECT_EQ(outcome.exitStatus, 6u) << outcome.standardError;
         EXPECT_EQ(outcome.standardOutput, "fixture server failed\r\n");
@@ -119,8 +118,9 @@ TEST(PackagedTools, RegisterWithoutTheBridgeAndSayItIsMissing) {
         SCOPED_TRACE(tool.fileName);
         fs::path copy = PackageCopyWithout(tool.bridgeFileName);
         fs::path program = copy / tool.fileName;
-        std::string servers = ServerDirectoryOf(tool.architecture);
-        ChildResult outcome = RunIsolated(program, " /r comenrol_sample.dll", servers);
+        const std::string sample =
+            " \"" + ServerDirectoryOf(tool.architecture) + "\\comenrol_sample.dll\"";
+        ChildResult outcome = RunIsolated(program, " /r" + sample);
         ASSERT_TRUE(outcome.started) << outcome.failure;
         EXPECT_EQ(outcome.exitStatus, 0u) << outcome.standardError;
         EXPECT_EQ(outcome.standardOutput, "");
@@ -128,7 +128,7 @@ TEST(PackagedTools, RegisterWithoutTheBridgeAndSayItIsMissing) {
             outcome.standardError.rfind("comenrol: cannot load the C++ exception bridge '", 0), 0u)
             << outcome.standardError;
         EXPECT_NE(outcome.standardError.find(tool.bridgeFileName), std::string::npos);
-        RunIsolated(program, " /u comenrol_sample.dll", servers);
+        RunIsolated(program, " /u" + sample);
         fs::remove_all(copy);
     }
 }

@@ -21,8 +21,8 @@
 
 namespace {
 
-// The library each tool is given lies with the other architecture's servers, and runs in their
-// directory, where the runtime DLLs they need stand.
+// The library each tool is given lies with the other architecture's servers, beside the runtime
+// DLLs they need; the tool starts in a folder of its own.
 std::string LibraryDirectoryFor(Tool tool) { return ServerDirectoryOf(TwinOf(tool)); }
 
 // What the twin's fixture writes before each of its lines.
@@ -46,7 +46,7 @@ struct HandOverCase {
     const char* name;
     Tool tool;  // the tool started; the library is for its twin
     // {library} is the full path of the fixture named next, {tools} the tools' directory; in the
-    // log, {directory} is the library's directory, where the tool starts.
+    // log, {directory} is the current folder the tool starts in, which is not the library's.
     const char* commandLine;
     const char* fixture;
     const char* fixtureAction;
@@ -187,9 +187,11 @@ protected:
         ReplaceEvery(text, "{library}",
                      LibraryDirectoryFor(handOver.tool) + "\\" + handOver.fixture);
         ReplaceEvery(text, "{tools}", ToolDirectory());
-        ReplaceEvery(text, "{directory}", LibraryDirectoryFor(handOver.tool));
+        ReplaceEvery(text, "{directory}", elsewhere.Path());
         return text;
     }
+
+    TemporaryDirectory elsewhere{"comenrol current folder"};
 
     std::string ExpandedPattern(const std::string& pattern) const {
         std::string text = pattern;
@@ -202,7 +204,7 @@ TEST_P(HandOver, TheTwinDoesTheJobAndSaysEverything) {
     const HandOverCase& handOver = GetParam();
     ComenrolOutcome outcome = runner.Run(
         {Expanded(handOver.commandLine), handOver.fixtureAction, "", handOver.standardOutput},
-        ToolPathOf(handOver.tool), LibraryDirectoryFor(handOver.tool), ProcessLogged);
+        ToolPathOf(handOver.tool), elsewhere.Path(), ProcessLogged);
     ASSERT_TRUE(Completed(outcome));
     EXPECT_EQ(outcome.process.exitStatus, handOver.exitStatus) << Describe(outcome);
     EXPECT_TRUE(std::regex_match(outcome.process.standardOutput,
@@ -231,8 +233,8 @@ TEST_P(WideHandOver, GivesTheTwinALibraryOutsideTheAnsiCodePage) {
                                L"\u67E5\u770B\u5668.dll");
     ComenrolCall call("");
     call.wideCommandLine = L"comenrol \"" + server.ServerPath() + L"\"";
-    ComenrolOutcome outcome =
-        runner.Run(call, ToolPathOf(tool), LibraryDirectoryFor(tool), ProcessLogged);
+    const TemporaryDirectory elsewhere("comenrol current folder");
+    ComenrolOutcome outcome = runner.Run(call, ToolPathOf(tool), elsewhere.Path(), ProcessLogged);
     ASSERT_TRUE(Completed(outcome));
     EXPECT_EQ(outcome.process.exitStatus, 0u) << Describe(outcome);
     EXPECT_EQ(outcome.process.standardOutput, "");
@@ -297,10 +299,10 @@ TEST_P(UnavailableTwin, NamesTheLibrarysArchitectureAndTheProgramThatWouldRegist
     const UnavailableTwinCase& unavailable = GetParam();
     LoneTool lone(unavailable.tool, unavailable.twinContents);
     std::string library = LibraryDirectoryFor(unavailable.tool) + "\\fixture_both.dll";
-    // The x86 tool needs the runtime DLLs that stand with the x86 servers.
+    const TemporaryDirectory elsewhere("comenrol current folder");
     ComenrolOutcome outcome =
-        runner.Run({"comenrol \"" + library + "\""}, lone.Path(unavailable.tool),
-                   ServerDirectoryOf(Tool::X86), ProcessLogged);
+        runner.Run({"comenrol \"" + library + "\""}, lone.Path(unavailable.tool), elsewhere.Path(),
+                   ProcessLogged);
     ASSERT_TRUE(Completed(outcome));
     EXPECT_EQ(outcome.process.exitStatus, 3u) << Describe(outcome);
     EXPECT_EQ(outcome.process.standardOutput, "");
@@ -398,5 +400,27 @@ TEST_P(RefusedLibrary, ExitsWithOneLineNamingWhatIsWrong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Twins, RefusedLibrary, ::testing::ValuesIn(refusedLibraryCases), CaseName);
+
+// The twin searches for the cause of a failed load of its own architecture and names it.
+TEST(HandOverOfAServerMissingItsDependency, TheTwinNamesTheMissingDll) {
+    for (Tool tool : {Tool::X86, Tool::X64}) {
+        SCOPED_TRACE(tool == Tool::X86 ? "comenrol.exe" : "comenrol64.exe");
+        const TemporaryDirectory folder("comenrol viewer");
+        const TemporaryDirectory elsewhere("comenrol current folder");
+        const std::string server = folder.PathOf("fixture_needs_dependency.dll");
+        ASSERT_TRUE(
+            CopyFileA((LibraryDirectoryFor(tool) + "\\fixture_needs_dependency.dll").c_str(),
+                      server.c_str(), TRUE));
+        ComenrolRunner runner;
+        ComenrolOutcome outcome =
+            runner.Run({"comenrol \"" + server + "\""}, ToolPathOf(tool), elsewhere.Path(), {});
+        ASSERT_TRUE(Completed(outcome));
+        EXPECT_EQ(outcome.process.exitStatus, 3u) << Describe(outcome);
+        EXPECT_EQ(outcome.process.standardError,
+                  "comenrol: cannot load '" + server +
+                      "': it needs 'fixture_dependency.dll', which is in none of the folders the "
+                      "loader searched (error 126)\r\n");
+    }
+}
 
 }  // namespace

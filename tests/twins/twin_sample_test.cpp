@@ -6,6 +6,7 @@
 #include "child_process.h"
 #include "exclusive_sample_registry.h"
 #include "sample_keys.h"
+#include "temporary_directory.h"
 #include "test_registry.h"
 #include "twin_places.h"
 
@@ -60,12 +61,12 @@ protected:
 
     REGSAM View() const { return ViewOf(GetParam().server); }
 
-    // Started in the server's directory, where the runtime DLLs it needs stand.
+    // Started from a folder that is not the server's: the runtime DLLs it needs stand beside it.
     ChildResult Run(const char* option) const {
         ChildLaunch launch;
         launch.applicationPath = ToolPathOf(GetParam().tool);
         launch.commandLine = "comenrol " + std::string(option) + " \"" + ServerPath() + "\"";
-        launch.workingDirectory = ServerDirectoryOf(GetParam().server);
+        launch.workingDirectory = elsewhere_.Path();
         return RunChild(launch);
     }
 
@@ -88,6 +89,7 @@ private:
     }
 
     ExclusiveSampleRegistry exclusive_;
+    TemporaryDirectory elsewhere_{"comenrol current folder"};
 };
 
 TEST_P(TwinSample, RegistrationWritesEveryValueInTheServersView) {

@@ -1,3 +1,4 @@
+#include "core/pe_image.h"
 #include "registration/architecture.h"
 
 #include "ansi_text.h"
@@ -22,9 +23,7 @@ std::string ImageFor(WORD machine, std::size_t newHeader = 0x80) {
     return image;
 }
 
-std::optional<WORD> MachineOf(const std::string& image) {
-    return ImageMachine(reinterpret_cast<const unsigned char*>(image.data()), image.size());
-}
+std::optional<WORD> MachineOf(const std::string& image) { return ReadPeMachine(image); }
 
 struct ImageCase {
     const char* name;

@@ -237,7 +237,7 @@ TEST(Help, StartsWithTheCommandLineFormsAndEndsWithTheExitStatuses) {
     EXPECT_EQ(lines[0], "comenrol [/r|/u] [/user] [/ole] dllname");
     EXPECT_EQ(lines[1], "comenrol /capture:FILE [/user] [/ole] dllname");
     EXPECT_EQ(lines[2], "comenrol /?");
-    for (const char* status : {"  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "  7 "}) {
+    for (const char* status : {"  0 ", "  1 ", "  2 ", "  3 ", "  4 ", "  5 ", "  6 ", "  7 ", "  8 "}) {
         bool listed = false;
         for (const std::string& line : lines) {
             listed = listed || line.rfind(status, 0) == 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -159,6 +160,52 @@ TEST(ModuleFileName, NamesTheModuleHoldingAnAddressAndNothingOutsideModules) {
 
     ModuleFileNameAt(0, name, sizeof name);
     EXPECT_STREQ(name, "");
+}
+
+// Wine's stub for an import its DLL lacks raises 0x80000100 with the DLL's and the function's
+// names; they are read only when the record has them and they lie in readable memory.
+class UnimplementedFunctionMessage : public testing::Test {
+protected:
+    void SetUp() override {
+        // A readable page with a name that runs to its very end, then one that cannot be read.
+        pages_ = static_cast<char*>(
+            VirtualAlloc(nullptr, 2 * 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        ASSERT_NE(pages_, nullptr);
+        DWORD old;
+        ASSERT_TRUE(VirtualProtect(pages_ + 4096, 4096, PAGE_NOACCESS, &old));
+        std::memset(pages_ + 4096 - 8, 'x', 8);
+    }
+    void TearDown() override { VirtualFree(pages_, 0, MEM_RELEASE); }
+
+    static std::string MessageOf(DWORD wordCount, std::uintptr_t library, std::uintptr_t function) {
+        return FaultMessage(
+            FaultRecordFrom(RecordOf(0x80000100, 0x00401000, wordCount, library, function)), "");
+    }
+
+    std::uintptr_t Unterminated() const { return reinterpret_cast<std::uintptr_t>(pages_ + 4088); }
+    std::uintptr_t Unreadable() const { return reinterpret_cast<std::uintptr_t>(pages_ + 4096); }
+
+    char* pages_ = nullptr;
+};
+
+std::uintptr_t AddressOf(const char* text) { return reinterpret_cast<std::uintptr_t>(text); }
+
+TEST_F(UnimplementedFunctionMessage, NamesTheFunctionAndItsDll) {
+    EXPECT_EQ(MessageOf(2, AddressOf("dep_d.dll"), AddressOf("Missing_Function")),
+              "The server called 'Missing_Function' of 'dep_d.dll', which 'dep_d.dll' does not "
+              "export");
+    EXPECT_EQ(MessageOf(2, AddressOf("dep_d.dll"), 12),
+              "The server called '#12' of 'dep_d.dll', which 'dep_d.dll' does not export");
+}
+
+TEST_F(UnimplementedFunctionMessage, IsTheCodeAloneWithoutReadableNames) {
+    const std::string codeAlone = "External exception 80000100";
+    EXPECT_EQ(MessageOf(0, AddressOf("dep_d.dll"), AddressOf("Missing_Function")), codeAlone);
+    EXPECT_EQ(MessageOf(1, AddressOf("dep_d.dll"), AddressOf("Missing_Function")), codeAlone);
+    EXPECT_EQ(MessageOf(2, 0, AddressOf("Missing_Function")), codeAlone);
+    EXPECT_EQ(MessageOf(2, Unreadable(), AddressOf("Missing_Function")), codeAlone);
+    EXPECT_EQ(MessageOf(2, AddressOf("dep_d.dll"), Unreadable()), codeAlone);
+    EXPECT_EQ(MessageOf(2, Unterminated(), AddressOf("Missing_Function")), codeAlone);
 }
 
 }  // namespace

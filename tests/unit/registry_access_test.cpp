@@ -85,6 +85,22 @@ TEST_F(RegistryLinks, AreDeletedAsLinksAndTheirTargetsStay) {
               ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(RegistryLinks, AreLeftOutOfATreeWrittenIntoAnotherKey) {
+    RegistryTree before;
+    ASSERT_EQ(ReadRegistryTree(key_.Get(), before), ERROR_SUCCESS);
+    const std::wstring copyName = name_ + L" copy";
+    OwnedRegistryKey copy;
+    ASSERT_EQ(Create(HKEY_CURRENT_USER, copyName, 0, copy), ERROR_SUCCESS);
+    ASSERT_EQ(WriteRegistryTree(copy.Get(), before), ERROR_SUCCESS);
+    RegistryTree copied;
+    ASSERT_EQ(ReadRegistryTree(copy.Get(), copied), ERROR_SUCCESS);
+    copy = OwnedRegistryKey();
+    DeleteRegistryTree(HKEY_CURRENT_USER, copyName);
+    ASSERT_EQ(copied.subkeys.size(), 1u);
+    EXPECT_EQ(copied.subkeys[0].name, u"Plain");
+    EXPECT_TRUE(copied.subkeys[0].subkeys.empty());
+}
+
 // Deeper than Windows lets keys nest, which Wine allows: the walks stop at the limit instead of
 // running out of stack, and the deletion still removes the whole tree.
 TEST(RegistryDepth, ReadingStopsAtTheRegistrysLimitAndDeletingGoesToTheBottom) {

@@ -1,0 +1,112 @@
+#include "modes/run_containment.h"
+
+#include "platform/error_stream.h"
+#include "platform/import_redirection.h"
+
+#include <algorithm>
+
+namespace {
+
+// The replacements are plain functions, so what they need lives here for the run.
+struct Run {
+    std::vector<PredefinedKeyTarget> redirections;
+    std::string lost;
+    std::function<void()> cleanUp;
+    // Roots the tool does not redirect that the server mapped itself, unmapped at the end.
+    std::vector<HKEY> mappedByServer;
+    std::string entryPoint;
+    std::string path;
+};
+// Not static objects: a server's exit() destroys those before it ends the process.
+Run* run = nullptr;
+ImportRedirection* imports = nullptr;
+
+// What GetProcAddress handed out stays with the server after the run, when these pass the
+// calls on unchanged.
+HKEY ToolTargetFor(HKEY predefined) {
+    if (run == nullptr) {
+        return nullptr;
+    }
+    for (const PredefinedKeyTarget& redirection : run->redirections) {
+        if (redirection.predefined == predefined) {
+            return redirection.target;
+        }
+    }
+    return nullptr;
+}
+
+// A root mapped to a key the server opened while the tool's redirection held stays inside it;
+// a root unmapped goes back to the tool's mapping, not to the real root.
+LSTATUS WINAPI ComposedOverridePredefKey(HKEY predefined, HKEY key) {
+    if (const HKEY target = ToolTargetFor(predefined)) {
+        return RegOverridePredefKey(predefined, key != nullptr ? key : target);
+    }
+    const LSTATUS status = RegOverridePredefKey(predefined, key);
+    if (status == ERROR_SUCCESS && key != nullptr && run != nullptr &&
+        std::find(run->mappedByServer.begin(), run->mappedByServer.end(), predefined) ==
+            run->mappedByServer.end()) {
+        run->mappedByServer.push_back(predefined);
+    }
+    return status;
+}
+
+[[noreturn]] void EndProcessForTheServer() {
+    WriteErrorLine("comenrol: the server ended the process during " + run->entryPoint + " of '" +
+                   run->path + "'; " + run->lost);
+    run->cleanUp();
+    ExitProcess(ServerEndedProcessExitStatus);
+}
+
+void WINAPI ServerExitProcess(UINT status) {
+    if (run == nullptr) {
+        ExitProcess(status);
+    }
+    EndProcessForTheServer();
+}
+
+BOOL WINAPI ServerTerminateProcess(HANDLE process, UINT status) {
+    if (run != nullptr &&
+        (process == GetCurrentProcess() || GetProcessId(process) == GetCurrentProcessId())) {
+        EndProcessForTheServer();
+    }
+    return TerminateProcess(process, status);
+}
+
+template <typename Function>
+FARPROC AsProcedure(Function function) {
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(function));
+}
+
+}  // namespace
+
+RunContainment::RunContainment(std::vector<PredefinedKeyTarget> redirections, std::string lost,
+                               std::function<void()> cleanUp) {
+    run = new Run{std::move(redirections), std::move(lost), std::move(cleanUp), {}, {}, {}};
+    // Wine's advapi32 and kernel32 export these as stubs of their own in front of kernelbase's,
+    // where Windows forwards them to kernelbase: a server may hold either address, so both are
+    // taken over, and the exporting modules keep theirs, through which the tool's calls go.
+    imports = new ImportRedirection(std::vector<ImportReplacement>{
+        {"RegOverridePredefKey", {"advapi32.dll", "kernelbase.dll"},
+         AsProcedure(ComposedOverridePredefKey)},
+        {"ExitProcess", {"kernel32.dll", "kernelbase.dll"}, AsProcedure(ServerExitProcess)},
+        {"TerminateProcess", {"kernel32.dll", "kernelbase.dll"},
+         AsProcedure(ServerTerminateProcess)},
+    });
+}
+
+RunContainment::~RunContainment() {
+    delete imports;
+    imports = nullptr;
+    for (const HKEY predefined : run->mappedByServer) {
+        RegOverridePredefKey(predefined, nullptr);
+    }
+    delete run;
+    run = nullptr;
+}
+
+void NoteEntryPoint(const std::string& path, const char* entryPoint) {
+    if (run != nullptr) {
+        run->entryPoint = entryPoint;
+        run->path = path;
+    }
+}
