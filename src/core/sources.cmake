@@ -1,6 +1,7 @@
 # The pure units, also built natively by the fuzz project, which reads this list.
 set(CORE_SOURCES
     argument_splitter.cpp
+    capture_writer.cpp
     command.cpp
     fault_message_text.cpp
     library_path.cpp

@@ -1,7 +1,6 @@
 #include "modes/registry_capture.h"
 
-#include "core/reg_file_limits.h"
-#include "core/reg_file_writer.h"
+#include "core/capture_writer.h"
 #include "core/utf8_text.h"
 #include "modes/file_replacement.h"
 #include "modes/machine_keys.h"
@@ -43,30 +42,10 @@ enum StandInIndex : std::size_t {
     StandInCount
 };
 
-void ReportRefusal(const RegFileRefusal& refusal) {
-    const std::string key = Utf8FromUtf16(PrintableName(refusal.keyPath));
-    switch (refusal.reason) {
-    case RegFileRefusal::Reason::KeyName:
-        WriteErrorLine("comenrol: nothing captured, a .reg file cannot hold the name of the key " +
-                       key);
-        break;
-    case RegFileRefusal::Reason::ValueName:
-        WriteErrorLine("comenrol: nothing captured, a .reg file cannot hold the name of the value \"" +
-                       Utf8FromUtf16(PrintableName(refusal.valueName)) + "\" of " + key);
-        break;
-    case RegFileRefusal::Reason::Link:
-        WriteErrorLine(
-            "comenrol: nothing captured, the server made a registry link, which a .reg file "
-            "cannot hold: " +
-            key);
-        break;
-    }
-}
-
 }  // namespace
 
-RegistryCapture::RegistryCapture(std::string file, bool perUser)
-    : file_(std::move(file)), perUser_(perUser) {}
+RegistryCapture::RegistryCapture(std::string file, std::string library, bool perUser)
+    : file_(std::move(file)), library_(std::move(library)), perUser_(perUser) {}
 
 RegistrationOutcome RegistryCapture::Around(EntryPointKind, const GuardedCall& call) {
     const ScratchKey scratch;
@@ -148,11 +127,20 @@ RegistrationOutcome RegistryCapture::Around(EntryPointKind, const GuardedCall& c
         sections.push_back({StandIns[CurrentConfig].FileName(), &written[CurrentConfig]});
     }
 
-    if (const std::optional<RegFileRefusal> refusal = FirstRefusal(sections)) {
-        ReportRefusal(*refusal);
+    CapturedServer server;
+    server.path = Utf16FromUtf8(library_);
+    server.perUser = perUser_;
+    const CaptureResult result = CaptureFormatFor(file_).write(sections, server);
+    if (const auto* refusal = std::get_if<CaptureRefusal>(&result)) {
+        WriteErrorLine("comenrol: " + refusal->line);
         return RegistrationOutcome::ToolFailed;
     }
-    if (!ReplaceFile(file_, RegFileBytes(RegFileText(sections)))) {
+    const CaptureDocument& document = std::get<CaptureDocument>(result);
+    for (const std::string& line : document.leftOut) {
+        WriteErrorLine("comenrol: " + line);
+        notKept = true;
+    }
+    if (!ReplaceFile(file_, document.bytes)) {
         return RegistrationOutcome::ToolFailed;
     }
     return notKept ? RegistrationOutcome::MachineKeysNotKept : outcome;

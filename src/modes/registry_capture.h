@@ -12,12 +12,13 @@ class RegistryCapture : public CallSurroundings {
 public:
     // perUser: classes go to HKEY_CURRENT_USER\Software\Classes in the file, and the rest of what
     // went to the machine is left out, as /user would.
-    RegistryCapture(std::string file, bool perUser);
+    RegistryCapture(std::string file, std::string library, bool perUser);
 
     RegistrationOutcome Around(EntryPointKind kind, const GuardedCall& call) override;
     void Entering(const std::string& path, const char* entryPoint) override;
 
 private:
     std::string file_;
+    std::string library_;
     bool perUser_;
 };

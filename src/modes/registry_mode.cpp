@@ -5,7 +5,8 @@
 
 std::unique_ptr<CallSurroundings> RegistryModeFor(const Command& command) {
     if (command.operation == Operation::Capture) {
-        return std::make_unique<RegistryCapture>(command.captureFile, command.perUser);
+        return std::make_unique<RegistryCapture>(command.captureFile, command.library,
+                                                 command.perUser);
     }
     if (command.perUser) {
         return std::make_unique<PerUserRedirection>();
