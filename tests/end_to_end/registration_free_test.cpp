@@ -37,12 +37,14 @@ const std::vector<std::wstring> CounterKeys = {
     L"Comenrol.FixtureCounter.1", MarshalerKeys[0], MarshalerKeys[1], MarshalerKeys[2],
     MarshalerKeys[3]};
 
-// The registered keys among these, in either view of the registry.
+// The registered keys among these, in either view of the registry, for the machine or the user
+// (Wine does not merge the user's classes into HKEY_CLASSES_ROOT).
 std::vector<std::wstring> Registered(const std::vector<std::wstring>& keys) {
     std::vector<std::wstring> found;
     for (const std::wstring& key : keys) {
         for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
-            if (KeyExists(HKEY_CLASSES_ROOT, key, view)) {
+            if (KeyExists(HKEY_CLASSES_ROOT, key, view) ||
+                KeyExists(HKEY_CURRENT_USER, L"Software\\Classes\\" + key, view)) {
                 found.push_back(key);
                 break;
             }
@@ -88,6 +90,13 @@ const ServerCase ServerCases[] = {
      "comenrol_sample_machine.dll",
      {},
      {"comenrol_sample_machine.sxs", "1.0.0.0"},
+     {SampleClsid, "Comenrol.Sample.1", "Comenrol.Sample"},
+     &SampleKeys},
+    // Its per-user entry point writes the classes under HKEY_CURRENT_USER.
+    {"PerUserSample",
+     "comenrol_sample.dll",
+     {},
+     {"comenrol_sample.sxs", "1.0.0.0"},
      {SampleClsid, "Comenrol.Sample.1", "Comenrol.Sample"},
      &SampleKeys},
     {"TypelibFixture",
@@ -188,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, Unregistered, testing::ValuesIn(ServerCases),
                              return std::string(info.param.name);
                          });
 
-const ServerCase& CounterCase = ServerCases[1];
+const ServerCase& CounterCase = ServerCases[2];
 
 // What the manifest of the legacy fixture leaves out, in the registry's order of the keys.
 const std::string LegacyLines = "";
