@@ -1,7 +1,7 @@
 #include "core/capture_writer.h"
 
 #include "core/command.h"
-#include "core/reg_file_limits.h"
+#include "core/manifest_writer.h"
 #include "core/utf8_text.h"
 
 namespace {
@@ -9,25 +9,11 @@ namespace {
 // The first row is the one for every extension not listed.
 const CaptureFormat Formats[] = {
     {".reg", RegFileDocument},
+    {".manifest", ManifestDocument},
 };
 
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string RefusalLine(const RegFileRefusal& refusal) {
-    const std::string key = Utf8FromUtf16(PrintableName(refusal.keyPath));
-    switch (refusal.reason) {
-    case RegFileRefusal::Reason::KeyName:
-        return "nothing captured, a .reg file cannot hold the name of the key " + key;
-    case RegFileRefusal::Reason::ValueName:
-        return "nothing captured, a .reg file cannot hold the name of the value \"" +
-               Utf8FromUtf16(PrintableName(refusal.valueName)) + "\" of " + key;
-    case RegFileRefusal::Reason::Link:
-        break;
-    }
-    return "nothing captured, the server made a registry link, which a .reg file cannot hold: " +
-           key;
 }
 
 }  // namespace
@@ -42,9 +28,24 @@ const CaptureFormat& CaptureFormatFor(const std::string& fileName) {
     return Formats[0];
 }
 
+std::string CaptureRefusalLine(const RegFileRefusal& refusal, const std::string& format) {
+    const std::string key = Utf8FromUtf16(PrintableName(refusal.keyPath));
+    switch (refusal.reason) {
+    case RegFileRefusal::Reason::KeyName:
+        return "nothing captured, " + format + " cannot hold the name of the key " + key;
+    case RegFileRefusal::Reason::ValueName:
+        return "nothing captured, " + format + " cannot hold the name of the value \"" +
+               Utf8FromUtf16(PrintableName(refusal.valueName)) + "\" of " + key;
+    case RegFileRefusal::Reason::Link:
+        break;
+    }
+    return "nothing captured, the server made a registry link, which " + format +
+           " cannot hold: " + key;
+}
+
 CaptureResult RegFileDocument(const std::vector<RegFileSection>& sections, const CapturedServer&) {
     if (const std::optional<RegFileRefusal> refusal = FirstRefusal(sections)) {
-        return CaptureRefusal{RefusalLine(*refusal)};
+        return CaptureRefusal{CaptureRefusalLine(*refusal, "a .reg file")};
     }
     return CaptureDocument{RegFileBytes(RegFileText(sections)), {}};
 }

@@ -3,6 +3,7 @@
 // What /capture: turns the server's writes into: the file format is picked by FILE's extension,
 // and every format is written by a pure function of the same captured trees. Pure.
 
+#include "core/reg_file_limits.h"
 #include "core/reg_file_writer.h"
 
 #include <string>
@@ -11,6 +12,7 @@
 
 // What a format needs to know of the server beyond what it wrote.
 struct CapturedServer {
+    std::u16string file;       // FILE as given to /capture:, which a format may take a name from
     std::u16string path;       // the file the loader took, full path
     std::u16string shortPath;  // its short (8.3) form, or empty when the volume keeps none
     std::u16string version;    // "a.b.c.d" from its version resource, or empty when it has none
@@ -43,6 +45,9 @@ struct CaptureFormat {
 
 // By FILE's extension in any case (UTF-8 or ASCII name); a .reg file for every other extension.
 const CaptureFormat& CaptureFormatFor(const std::string& fileName);
+
+// The line of a refusal for what the sections hold, naming the format, e.g. "a .reg file".
+std::string CaptureRefusalLine(const RegFileRefusal& refusal, const std::string& format);
 
 // The .reg file, refused when it cannot hold a name or a link the server made.
 CaptureResult RegFileDocument(const std::vector<RegFileSection>& sections,

@@ -5,6 +5,8 @@ set(CORE_SOURCES
     command.cpp
     fault_message_text.cpp
     library_path.cpp
+    manifest_entries.cpp
+    manifest_writer.cpp
     message_inserts.cpp
     missing_dependency.cpp
     pe_image.cpp
@@ -12,4 +14,5 @@ set(CORE_SOURCES
     registry_tree.cpp
     reg_file_writer.cpp
     scratch_key_name.cpp
-    utf8_text.cpp)
+    utf8_text.cpp
+    xml_text.cpp)

@@ -128,7 +128,11 @@ RegistrationOutcome RegistryCapture::Around(EntryPointKind, const GuardedCall& c
     }
 
     CapturedServer server;
+    server.file = Utf16FromUtf8(file_);
     server.path = Utf16FromUtf8(library_);
+#ifdef _WIN64
+    server.machine = CapturedServer::Machine::Amd64;  // a server of the other machine is handed over
+#endif
     server.perUser = perUser_;
     const CaptureResult result = CaptureFormatFor(file_).write(sections, server);
     if (const auto* refusal = std::get_if<CaptureRefusal>(&result)) {

@@ -24,7 +24,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"RegInCapitals", "VIEWER.REG", ".reg"},
                     FormatCase{"NoExtension", "viewer", ".reg"},
                     FormatCase{"OtherExtension", "viewer.txt", ".reg"},
-                    FormatCase{"ExtensionInAFolderName", "C:\\a.reg.d\\viewer", ".reg"}),
+                    FormatCase{"ExtensionInAFolderName", "C:\\a.reg.d\\viewer", ".reg"},
+                    FormatCase{"Manifest", "C:\\out\\viewer.sxs.manifest", ".manifest"},
+                    FormatCase{"ManifestInAnyCase", "VIEWER.SXS.Manifest", ".manifest"},
+                    FormatCase{"ManifestOnlyAtTheEnd", "viewer.manifest.reg", ".reg"}),
     [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST(RegFileDocument, IsTheRegFileOrItsRefusal) {
