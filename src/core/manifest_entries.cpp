@@ -64,6 +64,25 @@ bool IsDecimal(const std::u16string& text) {
     return true;
 }
 
+// A library's flags as the registry holds them: oleaut32 writes them in decimal, and a value in
+// hexadecimal shows itself by a letter; the four flags reach 15, where the forms cannot meet.
+bool IsFlagsNumber(const std::u16string& text) {
+    if (text.empty() || text.size() > 7) {
+        return false;
+    }
+    for (char16_t character : text) {
+        if (!IsHexDigit(character)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+unsigned long FlagsNumber(const std::u16string& text) {
+    const bool hexadecimal = text.find_first_not_of(u"0123456789") != std::u16string::npos;
+    return std::stoul(Utf8FromUtf16(text), nullptr, hexadecimal ? 16 : 10);
+}
+
 // The registry form of a GUID, in braces.
 bool IsGuid(const std::u16string& text) {
     if (text.size() != 38 || text.front() != u'{' || text.back() != u'}') {
@@ -590,8 +609,8 @@ void EntriesReader::ReadLibraryVersion(const RegistryTree& key, const std::u16st
         library.helpdir = relative.value_or(u"");
     }
     const std::u16string flags =
-        SubkeyChecked(key, path, u"FLAGS", IsDecimal, "type library flags that are no number");
-    const unsigned long bits = flags.empty() ? 0 : std::stoul(Utf8FromUtf16(flags));
+        SubkeyChecked(key, path, u"FLAGS", IsFlagsNumber, "type library flags that are no number");
+    const unsigned long bits = flags.empty() ? 0 : FlagsNumber(flags);
     if (bits >= 1u << 4) {
         Note(Line("type library flags that have no names", Joined(path, u"FLAGS")));
     }

@@ -1,172 +1,19 @@
 #include "core/pe_image.h"
 
+#include "core/pe_layout.h"
+
 #include <algorithm>
 
 namespace {
 
-constexpr std::uint64_t NewHeaderOffsetField = 0x3C;
-constexpr std::uint64_t FileHeaderSize = 20;
-constexpr std::uint64_t SectionHeaderSize = 40;
 constexpr std::uint64_t ImportDescriptorSize = 20;
 constexpr std::uint64_t ExportDirectorySize = 40;
-constexpr std::uint16_t Pe32Magic = 0x10B;
-constexpr std::uint16_t Pe32PlusMagic = 0x20B;
-constexpr std::uint32_t ExportDirectoryIndex = 0;
-constexpr std::uint32_t ImportDirectoryIndex = 1;
-
-// Every read is checked against the file; offsets are 64-bit so that no sum of 32-bit fields
-// wraps around.
-class FileBytes {
-public:
-    explicit FileBytes(std::string_view file) : file_(file) {}
-
-    std::uint64_t Size() const { return file_.size(); }
-
-    bool Has(std::uint64_t offset, std::uint64_t size) const {
-        return offset <= file_.size() && size <= file_.size() - offset;
-    }
-
-    template <typename Number>
-    std::optional<Number> Read(std::uint64_t offset) const {
-        if (!Has(offset, sizeof(Number))) {
-            return std::nullopt;
-        }
-        std::uint64_t number = 0;
-        for (std::size_t byte = sizeof(Number); byte > 0; --byte) {
-            number = number << 8 | static_cast<unsigned char>(file_[offset + byte - 1]);
-        }
-        return static_cast<Number>(number);
-    }
-
-    // A zero-terminated string that ends before limit.
-    std::optional<std::string> String(std::uint64_t offset, std::uint64_t limit) const {
-        limit = std::min<std::uint64_t>(limit, file_.size());
-        if (offset >= limit) {
-            return std::nullopt;
-        }
-        const std::string_view rest = file_.substr(offset, limit - offset);
-        const std::size_t end = rest.find('\0');
-        if (end == std::string_view::npos) {
-            return std::nullopt;
-        }
-        return std::string(rest.substr(0, end));
-    }
-
-private:
-    std::string_view file_;
-};
-
-struct Section {
-    std::uint32_t virtualAddress;
-    std::uint32_t rawSize;
-    std::uint32_t rawOffset;
-};
-
-// Where the bytes of an address of the loaded image lie in the file: the headers as they stand,
-// a section's bytes up to its raw size. The end is where the bytes stop being that area's.
-struct FilePlace {
-    std::uint64_t offset;
-    std::uint64_t end;
-};
-
-struct Headers {
-    std::uint16_t machine = 0;
-    bool wide = false;
-    std::uint64_t headersEnd = 0;  // the headers' size, or the file's when that is smaller
-    std::vector<Section> sections;
-    struct Directory {
-        std::uint32_t address = 0;
-        std::uint32_t size = 0;
-    } exportDirectory, importDirectory;
-
-    std::optional<FilePlace> Place(std::uint64_t address) const {
-        if (address < headersEnd) {
-            return FilePlace{address, headersEnd};
-        }
-        for (const Section& section : sections) {
-            if (address >= section.virtualAddress &&
-                address - section.virtualAddress < section.rawSize) {
-                const std::uint64_t offset =
-                    std::uint64_t{section.rawOffset} + (address - section.virtualAddress);
-                return FilePlace{offset, std::uint64_t{section.rawOffset} + section.rawSize};
-            }
-        }
-        return std::nullopt;
-    }
-};
 
 class Reader {
 public:
     explicit Reader(std::string_view file) : bytes_(file) {}
 
-    std::optional<std::uint64_t> FileHeaderOffset() const {
-        const auto dosSignature = bytes_.Read<std::uint16_t>(0);
-        const auto newHeader = bytes_.Read<std::uint32_t>(NewHeaderOffsetField);
-        if (!dosSignature || *dosSignature != 0x5A4D || !newHeader) {
-            return std::nullopt;
-        }
-        const auto signature = bytes_.Read<std::uint32_t>(*newHeader);
-        if (!signature || *signature != 0x00004550) {
-            return std::nullopt;
-        }
-        return std::uint64_t{*newHeader} + 4;
-    }
-
-    std::optional<Headers> ReadHeaders() const {
-        const auto fileHeader = FileHeaderOffset();
-        if (!fileHeader || !bytes_.Has(*fileHeader, FileHeaderSize)) {
-            return std::nullopt;
-        }
-        Headers headers;
-        headers.machine = *bytes_.Read<std::uint16_t>(*fileHeader);
-        const std::uint16_t sectionCount = *bytes_.Read<std::uint16_t>(*fileHeader + 2);
-        const std::uint16_t optionalSize = *bytes_.Read<std::uint16_t>(*fileHeader + 16);
-        const std::uint64_t optional = *fileHeader + FileHeaderSize;
-        if (!bytes_.Has(optional, optionalSize)) {
-            return std::nullopt;
-        }
-        const auto magic = bytes_.Read<std::uint16_t>(optional);
-        if (!magic || (*magic != Pe32Magic && *magic != Pe32PlusMagic)) {
-            return std::nullopt;
-        }
-        headers.wide = *magic == Pe32PlusMagic;
-        const std::uint64_t countField = headers.wide ? 108 : 92;
-        if (optionalSize < countField + 4 || optionalSize < 64) {
-            return std::nullopt;
-        }
-        headers.headersEnd =
-            std::min<std::uint64_t>(*bytes_.Read<std::uint32_t>(optional + 60), bytes_.Size());
-        const std::uint32_t directoryCount = *bytes_.Read<std::uint32_t>(optional + countField);
-        const std::uint64_t directories = optional + countField + 4;
-        const std::uint64_t directoryRoom = (optionalSize - countField - 4) / 8;
-        if (directoryCount > directoryRoom) {
-            return std::nullopt;
-        }
-        if (directoryCount > ExportDirectoryIndex) {
-            headers.exportDirectory = ReadDirectory(directories, ExportDirectoryIndex);
-        }
-        if (directoryCount > ImportDirectoryIndex) {
-            headers.importDirectory = ReadDirectory(directories, ImportDirectoryIndex);
-        }
-        const std::uint64_t sectionTable = optional + optionalSize;
-        if (!bytes_.Has(sectionTable, SectionHeaderSize * sectionCount)) {
-            return std::nullopt;
-        }
-        for (std::uint16_t index = 0; index < sectionCount; ++index) {
-            const std::uint64_t header = sectionTable + SectionHeaderSize * index;
-            Section section{*bytes_.Read<std::uint32_t>(header + 12),
-                            *bytes_.Read<std::uint32_t>(header + 16),
-                            *bytes_.Read<std::uint32_t>(header + 20)};
-            // A section of zero bytes in the file (.bss) may point anywhere.
-            if (section.rawSize != 0 && !bytes_.Has(section.rawOffset, section.rawSize)) {
-                return std::nullopt;
-            }
-            headers.sections.push_back(section);
-        }
-        return headers;
-    }
-
-    std::optional<std::vector<ImportedLibrary>> ReadImports(const Headers& headers) const {
+    std::optional<std::vector<ImportedLibrary>> ReadImports(const PeHeaders& headers) const {
         std::vector<ImportedLibrary> libraries;
         if (headers.importDirectory.address == 0) {
             return libraries;
@@ -199,7 +46,7 @@ public:
         }
     }
 
-    std::optional<std::vector<ImportedFunction>> ReadThunks(const Headers& headers,
+    std::optional<std::vector<ImportedFunction>> ReadThunks(const PeHeaders& headers,
                                                             std::uint64_t thunk) const {
         const std::uint64_t thunkSize = headers.wide ? 8 : 4;
         const std::uint64_t ordinalFlag = headers.wide ? 1ULL << 63 : 1ULL << 31;
@@ -230,8 +77,8 @@ public:
         }
     }
 
-    bool ReadExports(const Headers& headers, PeImage& image) const {
-        const Headers::Directory& directory = headers.exportDirectory;
+    bool ReadExports(const PeHeaders& headers, PeImage& image) const {
+        const PeHeaders::Directory& directory = headers.exportDirectory;
         if (directory.address == 0) {
             return true;
         }
@@ -287,12 +134,7 @@ public:
     }
 
 private:
-    Headers::Directory ReadDirectory(std::uint64_t directories, std::uint32_t index) const {
-        return {*bytes_.Read<std::uint32_t>(directories + 8 * index),
-                *bytes_.Read<std::uint32_t>(directories + 8 * index + 4)};
-    }
-
-    std::optional<std::string> StringAt(const Headers& headers, std::uint64_t address) const {
+    std::optional<std::string> StringAt(const PeHeaders& headers, std::uint64_t address) const {
         const auto place = headers.Place(address);
         if (!place) {
             return std::nullopt;
@@ -301,7 +143,7 @@ private:
     }
 
     template <typename Number>
-    std::optional<Number> ArrayElement(const Headers& headers, std::uint64_t array,
+    std::optional<Number> ArrayElement(const PeHeaders& headers, std::uint64_t array,
                                        std::uint64_t index) const {
         const auto place = headers.Place(array + sizeof(Number) * index);
         if (!place || place->end - place->offset < sizeof(Number)) {
@@ -310,14 +152,14 @@ private:
         return bytes_.Read<Number>(place->offset);
     }
 
-    FileBytes bytes_;
+    PeBytes bytes_;
 };
 
 }  // namespace
 
 std::optional<PeImage> ReadPeImage(std::string_view file) {
     const Reader reader(file);
-    const auto headers = reader.ReadHeaders();
+    const auto headers = ReadPeHeaders(PeBytes(file));
     if (!headers) {
         return std::nullopt;
     }
@@ -333,12 +175,12 @@ std::optional<PeImage> ReadPeImage(std::string_view file) {
 }
 
 std::optional<std::uint16_t> ReadPeMachine(std::string_view file) {
-    const Reader reader(file);
-    const auto fileHeader = reader.FileHeaderOffset();
+    const PeBytes bytes(file);
+    const auto fileHeader = PeFileHeaderOffset(bytes);
     if (!fileHeader) {
         return std::nullopt;
     }
-    return FileBytes(file).Read<std::uint16_t>(*fileHeader);
+    return bytes.Read<std::uint16_t>(*fileHeader);
 }
 
 bool ExportsName(const PeImage& image, std::string_view name) {

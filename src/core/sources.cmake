@@ -10,6 +10,8 @@ set(CORE_SOURCES
     message_inserts.cpp
     missing_dependency.cpp
     pe_image.cpp
+    pe_layout.cpp
+    pe_version.cpp
     reg_file_limits.cpp
     registry_tree.cpp
     reg_file_writer.cpp

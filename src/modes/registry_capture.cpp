@@ -1,6 +1,7 @@
 #include "modes/registry_capture.h"
 
 #include "core/capture_writer.h"
+#include "core/pe_version.h"
 #include "core/utf8_text.h"
 #include "modes/file_replacement.h"
 #include "modes/machine_keys.h"
@@ -9,6 +10,7 @@
 #include "modes/registry_redirection.h"
 #include "platform/error_stream.h"
 #include "modes/run_containment.h"
+#include "platform/file_bytes.h"
 
 #include <cstring>
 #include <memory>
@@ -134,6 +136,10 @@ RegistrationOutcome RegistryCapture::Around(EntryPointKind, const GuardedCall& c
     server.machine = CapturedServer::Machine::Amd64;  // a server of the other machine is handed over
 #endif
     server.perUser = perUser_;
+    const std::optional<std::string> image = ReadFileBytes(library_);
+    if (const auto version = image ? ReadPeFileVersion(*image) : std::nullopt) {
+        server.version = Utf16FromUtf8(PeFileVersionText(*version));
+    }
     const CaptureResult result = CaptureFormatFor(file_).write(sections, server);
     if (const auto* refusal = std::get_if<CaptureRefusal>(&result)) {
         WriteErrorLine("comenrol: " + refusal->line);

@@ -3,8 +3,8 @@
 #include "core/library_path.h"
 #include "core/missing_dependency.h"
 #include "core/pe_image.h"
+#include "platform/file_bytes.h"
 #include "platform/tool_directory.h"
-#include "platform/unique_handle.h"
 #include "platform/wide_text.h"
 #include "registration/architecture.h"
 
@@ -21,27 +21,6 @@ constexpr WORD OwnMachine = IMAGE_FILE_MACHINE_AMD64;
 #else
 constexpr WORD OwnMachine = IMAGE_FILE_MACHINE_I386;
 #endif
-
-// Larger files are no DLL a server ships with; they are left unread.
-constexpr DWORD LargestFileRead = 512u << 20;
-
-std::optional<std::string> FileBytes(const std::string& path) {
-    UniqueHandle file(CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size;
-    if (!file.Valid() || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > LargestFileRead) {
-        return std::nullopt;
-    }
-    std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
-    DWORD read = 0;
-    if (!bytes.empty() &&
-        (!ReadFile(file.Get(), &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-         read != bytes.size())) {
-        return std::nullopt;
-    }
-    return bytes;
-}
 
 std::string Folder(UINT(WINAPI* query)(LPWSTR, UINT)) {
     wchar_t folder[MAX_PATH];
@@ -147,7 +126,7 @@ public:
             }
             found.kind = LocatedDependency::Kind::File;
             found.path = candidate;
-            if (const auto bytes = FileBytes(candidate)) {
+            if (const auto bytes = ReadFileBytes(candidate)) {
                 found.image = ReadPeImage(*bytes);
             }
             return found;
@@ -183,7 +162,7 @@ std::string FolderOf(const std::string& path) {
 
 std::string LoadFailureCause(const std::string& path, DependencySearch search) {
     const std::string serverFile = ServerFile(path);
-    const auto bytes = serverFile.empty() ? std::nullopt : FileBytes(serverFile);
+    const auto bytes = serverFile.empty() ? std::nullopt : ReadFileBytes(serverFile);
     const auto server = bytes ? ReadPeImage(*bytes) : std::nullopt;
     if (!server || server->machine != OwnMachine) {
         return "";

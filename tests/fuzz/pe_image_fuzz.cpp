@@ -1,8 +1,10 @@
 // Properties of the PE reader on any bytes: it reads them or refuses them, never reading past
 // them (the sanitizers watch that); what it reads agrees with the machine read alone, answers
-// for every export it lists, and comes back the same from a file written anew of it.
+// for every export it lists, and comes back the same from a file written anew of it, with the
+// file version of its version resource.
 
 #include "core/pe_image.h"
+#include "core/pe_version.h"
 #include "pe_image_writer.h"
 #include "property_check.h"
 
@@ -13,6 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view file(reinterpret_cast<const char*>(data), size);
     const auto image = ReadPeImage(file);
+    const auto version = ReadPeFileVersion(file);
     if (!image) {
         return 0;
     }
@@ -26,5 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto again = ReadPeImage(WritePeImage(*image));
     Check(again && *again == *image, "the tables written anew read back the same");
+    if (version) {
+        const std::string withVersion = WritePeImage(*image, *version);
+        Check(ReadPeFileVersion(withVersion) == version && ReadPeImage(withVersion) == image,
+              "the tables and the version written anew read back the same");
+    }
     return 0;
 }

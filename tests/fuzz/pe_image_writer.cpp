@@ -117,11 +117,36 @@ Directory WriteExports(const PeImage& image, Bytes& section) {
     return {Address(directory), static_cast<std::uint32_t>(section.Size() - directory)};
 }
 
-}  // namespace
+Directory WriteVersion(const PeFileVersion& version, Bytes& section) {
+    const std::size_t root = section.Append(88 + 92);
+    // Each directory's one entry, named by number, leads to the next level.
+    const std::size_t levels[][2] = {{16, 24}, {1, 48}, {0x409, 72}};
+    for (std::size_t level = 0; level < 3; ++level) {
+        const std::size_t directory = root + 24 * level;
+        section.Put(directory + 14, 1, 2);
+        section.Put(directory + 16, levels[level][0], 4);
+        section.Put(directory + 20, levels[level][1] | (level < 2 ? 0x80000000u : 0), 4);
+    }
+    section.Put(root + 72, Address(root + 88), 4);
+    section.Put(root + 76, 92, 4);
+    const std::size_t info = root + 88;
+    section.Put(info, 92, 2);
+    section.Put(info + 2, 52, 2);
+    const std::u16string key = u"VS_VERSION_INFO";
+    for (std::size_t index = 0; index < key.size(); ++index) {
+        section.Put(info + 6 + 2 * index, key[index], 2);
+    }
+    section.Put(info + 40, 0xFEEF04BD, 4);
+    section.Put(info + 44, 0x00010000, 4);
+    section.Put(info + 48, std::uint32_t{version[0]} << 16 | version[1], 4);
+    section.Put(info + 52, std::uint32_t{version[2]} << 16 | version[3], 4);
+    return {Address(root), 88 + 92};
+}
 
-std::string WritePeImage(const PeImage& image) {
+std::string WriteImage(const PeImage& image, const std::optional<PeFileVersion>& version) {
     Bytes section;
     section.Append(16);
+    const Directory resources = version ? WriteVersion(*version, section) : Directory{};
     const Directory imports = WriteImports(image, section);
     const Directory exports = WriteExports(image, section);
 
@@ -144,6 +169,8 @@ std::string WritePeImage(const PeImage& image) {
     file.Put(optional + countField + 8, exports.size, 4);
     file.Put(optional + countField + 12, imports.address, 4);
     file.Put(optional + countField + 16, imports.size, 4);
+    file.Put(optional + countField + 20, resources.address, 4);
+    file.Put(optional + countField + 24, resources.size, 4);
     const std::size_t sectionHeader = optional + optionalSize;
     file.Put(sectionHeader + 8, section.Size(), 4);
     file.Put(sectionHeader + 12, PeImageLayout::SectionAddress, 4);
@@ -151,4 +178,12 @@ std::string WritePeImage(const PeImage& image) {
     file.Put(sectionHeader + 20, PeImageLayout::SectionData, 4);
     file.Put(PeImageLayout::SectionData - 1, 0, 1);
     return file.Text() + section.Text();
+}
+
+}  // namespace
+
+std::string WritePeImage(const PeImage& image) { return WriteImage(image, std::nullopt); }
+
+std::string WritePeImage(const PeImage& image, const PeFileVersion& version) {
+    return WriteImage(image, version);
 }

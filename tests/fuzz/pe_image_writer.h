@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/pe_image.h"
+#include "core/pe_version.h"
 
 #include <string>
 
@@ -13,6 +14,15 @@ struct PeImageLayout {
     static constexpr std::size_t OptionalHeader = FileHeader + 20;
     static constexpr std::size_t SectionData = 0x200;
     static constexpr std::uint32_t SectionAddress = 0x1000;
+    // With a version: its resource directories (type, name, language, each with one entry),
+    // the data entry, then VS_VERSIONINFO with its VS_FIXEDFILEINFO, first in the section.
+    static constexpr std::size_t Resources = SectionData + 16;
+    static constexpr std::size_t ResourceNames = Resources + 24;
+    static constexpr std::size_t ResourceLanguages = Resources + 48;
+    static constexpr std::size_t ResourceData = Resources + 72;
+    static constexpr std::size_t VersionInfo = Resources + 88;
+    static constexpr std::size_t FixedFileInfo = VersionInfo + 40;
 };
 
 std::string WritePeImage(const PeImage& image);
+std::string WritePeImage(const PeImage& image, const PeFileVersion& version);

@@ -185,6 +185,19 @@ INSTANTIATE_TEST_SUITE_P(
                   FileStart + "    <typelib tlbid=\"" + Utf8(Library) +
                       "\" version=\"1.0\" helpdir=\"Help\"/>\r\n" + FileEnd,
                   {}},
+        EntryCase{"FlagsInHexadecimalAndFlagsWithoutNames",
+                  {Key(u"TypeLib", {},
+                       {Key(Library, {},
+                            {Default(u"1.0", u"", {LibraryFile(ServerPath), Default(u"FLAGS", u"a")})}),
+                        Key(ProxyClass, {},
+                            {Default(u"2.0", u"",
+                                     {LibraryFile(ServerPath), Default(u"FLAGS", u"16")})})})},
+                  FileStart + "    <typelib tlbid=\"" + Utf8(Library) +
+                      "\" version=\"1.0\" helpdir=\"\" flags=\"CONTROL,HASDISKIMAGE\"/>\r\n" +
+                      "    <typelib tlbid=\"" + Utf8(ProxyClass) +
+                      "\" version=\"2.0\" helpdir=\"\"/>\r\n" + FileEnd,
+                  {"not in the manifest, type library flags that have no names: " + Hkcr +
+                   "TypeLib\\" + Utf8(ProxyClass) + "\\2.0\\FLAGS"}},
         EntryCase{"HelpFolderElsewhereNamed",
                   {LibraryKey(u"1.0", {LibraryFile(ServerPath), Default(u"HELPDIR", u"D:\\Help")})},
                   FileStart + "    <typelib tlbid=\"" + Utf8(Library) +
