@@ -5,6 +5,7 @@
 #include "core/xml_text.h"
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -416,7 +417,7 @@ private:
     void ReadClass(const Root& root, const RegistryTree& key, const std::u16string& path);
     void ReadServer(const RegistryTree& server, const std::u16string& path, ManifestClass& entry);
     void ReadOtherTopKeys(const Root& root);
-    bool ReadProgid(const Root& root, const RegistryTree& key, const std::u16string& path);
+    bool ReadProgid(const RegistryTree& key, const std::u16string& path);
     void AddProgid(ManifestClass& entry, const std::u16string& progid);
     void ReadTypeLibrary(const Root& root, const RegistryTree& key, const std::u16string& path);
     void ReadLibraryVersion(const RegistryTree& key, const std::u16string& path,
@@ -437,7 +438,9 @@ private:
     std::vector<std::u16string> folders_;
     std::vector<Root> roots_;
     std::map<std::u16string, ClassPlace> classes_;  // by folded CLSID
-    std::vector<std::u16string> interfaces_;        // folded IIDs
+    std::set<std::u16string> interfaces_;           // folded IIDs
+    // The keys at the top of the root being read, by folded name, for the ProgIDs' CurVer.
+    std::map<std::u16string, const RegistryTree*> topKeys_;
     ManifestEntries entries_;
 };
 
@@ -517,8 +520,7 @@ void EntriesReader::AddProgid(ManifestClass& entry, const std::u16string& progid
 
 // A ProgID names its class in its CLSID subkey, or, version-independent, the ProgID of the
 // current version in CurVer.
-bool EntriesReader::ReadProgid(const Root& root, const RegistryTree& key,
-                               const std::u16string& path) {
+bool EntriesReader::ReadProgid(const RegistryTree& key, const std::u16string& path) {
     const RegistryTree* clsidKey = FindSubkey(key, u"CLSID");
     const RegistryTree* current = FindSubkey(key, u"CurVer");
     if (clsidKey == nullptr && current == nullptr) {
@@ -529,9 +531,9 @@ bool EntriesReader::ReadProgid(const Root& root, const RegistryTree& key,
         clsid = Text(*clsidKey, Joined(path, clsidKey->name), u"").value_or(u"");
     } else {
         const std::u16string version = Text(*current, Joined(path, current->name), u"").value_or(u"");
-        const RegistryTree* target = version.empty() || version.find(u'\\') != std::u16string::npos
-                                         ? nullptr
-                                         : FindSubkey(*root.tree, version + u"\\CLSID");
+        const auto top = topKeys_.find(Folded(version));
+        const RegistryTree* target =
+            top == topKeys_.end() ? nullptr : FindSubkey(*top->second, u"CLSID");
         const RegistryValueData* value = target == nullptr ? nullptr : FindValue(*target, u"");
         clsid = value == nullptr ? u"" : StringData(*value).value_or(u"");
     }
@@ -552,6 +554,10 @@ bool EntriesReader::ReadProgid(const Root& root, const RegistryTree& key,
 
 void EntriesReader::ReadOtherTopKeys(const Root& root) {
     NameOtherValues(*root.tree, root.path, {});
+    topKeys_.clear();
+    for (const RegistryTree& key : root.tree->subkeys) {
+        topKeys_.emplace(Folded(key.name), &key);
+    }
     for (const RegistryTree& key : root.tree->subkeys) {
         const std::u16string path = Joined(root.path, key.name);
         if (SameRegistryName(key.name, u"CLSID") || SameRegistryName(key.name, u"TypeLib") ||
@@ -568,7 +574,7 @@ void EntriesReader::ReadOtherTopKeys(const Root& root) {
             if (key.subkeys.empty() || !key.values.empty()) {
                 Note(Line(what, path));
             }
-        } else if (!ReadProgid(root, key, path)) {
+        } else if (!ReadProgid(key, path)) {
             Note(Line(!key.name.empty() && key.name[0] == u'.' ? "a file association"
                       : FindSubkey(key, u"shellex")            ? "a shell extension"
                       : FindSubkey(key, u"shell")              ? "verbs"
@@ -695,12 +701,9 @@ void EntriesReader::ReadInterface(const Root&, const RegistryTree& key,
         Note(Line("an interface key whose name is no GUID", path));
         return;
     }
-    for (const std::u16string& known : interfaces_) {
-        if (known == Folded(key.name)) {
-            return;  // the same interface in another view of the classes
-        }
+    if (!interfaces_.insert(Folded(key.name)).second) {
+        return;  // the same interface in another view of the classes
     }
-    interfaces_.push_back(Folded(key.name));
     const char* noGuid = "a value that is no GUID";
     ManifestInterface entry;
     entry.iid = key.name;
