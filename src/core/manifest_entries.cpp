@@ -199,10 +199,6 @@ std::u16string NameOf(const std::u16string& path) {
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
-
-namespace {
-
 class EntriesReader {
 public:
     explicit EntriesReader(const CapturedServer& server) {
