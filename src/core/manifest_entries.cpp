@@ -157,7 +157,9 @@ std::optional<std::u16string> StringData(const RegistryValueData& value) {
 std::string Shown(const std::u16string& name) {
     std::u16string shown;
     for (char16_t unit : PrintableName(name)) {
-        shown += unit == 0xFFFE ? u"<U+FFFE>" : unit == 0xFFFF ? u"<U+FFFF>" : std::u16string(1, unit);
+        shown += unit == 0xFFFE   ? u"<U+FFFE>"
+                 : unit == 0xFFFF ? u"<U+FFFF>"
+                                  : std::u16string(1, unit);
     }
     return Utf8FromUtf16(shown);
 }
@@ -171,8 +173,8 @@ std::string Line(const char* what, const std::u16string& path) {
 }
 
 std::string ValueLine(const char* what, const std::u16string& path, const std::u16string& name) {
-    return Line(what, path) + (name.empty() ? std::string(", its default value")
-                                            : ", value " + Shown(name));
+    return Line(what, path) +
+           (name.empty() ? std::string(", its default value") : ", value " + Shown(name));
 }
 
 // A path as the registry holds it, made comparable: no quotes around it, backslashes only,
@@ -280,10 +282,10 @@ private:
 
     void Refuse(const std::u16string& path, const std::u16string& name) {
         if (!entries_.refusal) {
-            entries_.refusal = "nothing captured, a manifest cannot hold the text of " +
-                               (name.empty() ? std::string("the default value")
-                                             : "the value " + Shown(name)) +
-                               " of " + Shown(path);
+            entries_.refusal =
+                "nothing captured, a manifest cannot hold the text of " +
+                (name.empty() ? std::string("the default value") : "the value " + Shown(name)) +
+                " of " + Shown(path);
         }
     }
 
@@ -326,8 +328,8 @@ private:
     }
 
     std::u16string SubkeyChecked(const RegistryTree& key, const std::u16string& path,
-                                 const std::u16string& subkey,
-                                 bool (*valid)(const std::u16string&), const char* what) {
+                                 const std::u16string& subkey, bool (*valid)(const std::u16string&),
+                                 const char* what) {
         const RegistryTree* found = FindSubkey(key, subkey);
         return found == nullptr ? std::u16string()
                                 : Checked(*found, Joined(path, found->name), u"", valid, what);
@@ -473,9 +475,9 @@ void EntriesReader::ReadClass(const Root&, const RegistryTree& key, const std::u
     entry.progid = SubkeyText(key, path, u"ProgID");
     AddProgid(entry, SubkeyText(key, path, u"VersionIndependentProgID"));
     entry.tlbid = SubkeyChecked(key, path, u"TypeLib", IsGuid, "a value that is no GUID");
-    NameOtherSubkeys(key, path,
-                     {u"InprocServer32", u"ProgID", u"VersionIndependentProgID", u"TypeLib",
-                      u"Version"});
+    NameOtherSubkeys(
+        key, path,
+        {u"InprocServer32", u"ProgID", u"VersionIndependentProgID", u"TypeLib", u"Version"});
     std::vector<ManifestClass>& classes = entries_.files[*index].classes;
     classes_[Folded(key.name)] = {*index, classes.size()};
     classes.push_back(std::move(entry));
@@ -492,8 +494,8 @@ void EntriesReader::ReadServer(const RegistryTree& server, const std::u16string&
             return;
         }
     }
-    Note((model ? "in the manifest without its threading model " +
-                      Shown(*model) + ", which a manifest cannot name,"
+    Note((model ? "in the manifest without its threading model " + Shown(*model) +
+                      ", which a manifest cannot name,"
                 : std::string("in the manifest without a threading model,")) +
          " so COM creates it on the main thread: " + Shown(path));
 }
@@ -526,7 +528,8 @@ bool EntriesReader::ReadProgid(const RegistryTree& key, const std::u16string& pa
     if (clsidKey != nullptr) {
         clsid = Text(*clsidKey, Joined(path, clsidKey->name), u"").value_or(u"");
     } else {
-        const std::u16string version = Text(*current, Joined(path, current->name), u"").value_or(u"");
+        const std::u16string version =
+            Text(*current, Joined(path, current->name), u"").value_or(u"");
         const auto top = topKeys_.find(Folded(version));
         const RegistryTree* target =
             top == topKeys_.end() ? nullptr : FindSubkey(*top->second, u"CLSID");
@@ -539,8 +542,7 @@ bool EntriesReader::ReadProgid(const RegistryTree& key, const std::u16string& pa
         return true;
     }
     if (!XmlCanHold(key.name) && !entries_.refusal) {
-        entries_.refusal = "nothing captured, a manifest cannot hold the ProgID " +
-                           Shown(path);
+        entries_.refusal = "nothing captured, a manifest cannot hold the ProgID " + Shown(path);
     }
     AddProgid(*entry, key.name);
     NameOtherValues(key, path, {u""});
@@ -618,8 +620,8 @@ void EntriesReader::ReadLibraryVersion(const RegistryTree& key, const std::u16st
     }
     for (std::size_t bit = 0; bit < 4; ++bit) {
         if (bits & (1u << bit)) {
-            library.flags += (library.flags.empty() ? u"" : u",") +
-                             std::u16string(LibraryFlags[bit]);
+            library.flags +=
+                (library.flags.empty() ? u"" : u",") + std::u16string(LibraryFlags[bit]);
         }
     }
     ReadLibraryFiles(key, path, library);
@@ -655,9 +657,9 @@ void EntriesReader::ReadLibraryFiles(const RegistryTree& key, const std::u16stri
             std::vector<ManifestTypeLibrary>& libraries = entries_.files[*file].typeLibraries;
             bool known = false;
             for (const ManifestTypeLibrary& other : libraries) {
-                known = known || (SameRegistryName(other.tlbid, entry.tlbid) &&
-                                  other.version == entry.version &&
-                                  other.resourceid == entry.resourceid);
+                known = known ||
+                        (SameRegistryName(other.tlbid, entry.tlbid) &&
+                         other.version == entry.version && other.resourceid == entry.resourceid);
             }
             if (!known) {
                 libraries.push_back(std::move(entry));
@@ -711,9 +713,9 @@ void EntriesReader::ReadInterface(const Root&, const RegistryTree& key,
     entry.baseInterface = SubkeyChecked(key, path, u"BaseInterface", IsGuid, noGuid);
     entry.tlbid = SubkeyChecked(key, path, u"TypeLib", IsGuid, noGuid);
     // ProxyStubClsid is the 16-bit form of ProxyStubClsid32, which says it all.
-    NameOtherSubkeys(key, path,
-                     {u"ProxyStubClsid32", u"ProxyStubClsid", u"NumMethods", u"BaseInterface",
-                      u"TypeLib"});
+    NameOtherSubkeys(
+        key, path,
+        {u"ProxyStubClsid32", u"ProxyStubClsid", u"NumMethods", u"BaseInterface", u"TypeLib"});
     if (entry.proxyStubClsid32.empty()) {
         Note(Line("an interface without a proxy/stub class", path));
         return;
