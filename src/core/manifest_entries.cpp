@@ -5,6 +5,7 @@
 #include "core/xml_text.h"
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -156,7 +157,9 @@ std::optional<std::u16string> StringData(const RegistryValueData& value) {
 std::string Shown(const std::u16string& name) {
     std::u16string shown;
     for (char16_t unit : PrintableName(name)) {
-        shown += unit == 0xFFFE ? u"<U+FFFE>" : unit == 0xFFFF ? u"<U+FFFF>" : std::u16string(1, unit);
+        shown += unit == 0xFFFE   ? u"<U+FFFE>"
+                 : unit == 0xFFFF ? u"<U+FFFF>"
+                                  : std::u16string(1, unit);
     }
     return Utf8FromUtf16(shown);
 }
@@ -170,8 +173,8 @@ std::string Line(const char* what, const std::u16string& path) {
 }
 
 std::string ValueLine(const char* what, const std::u16string& path, const std::u16string& name) {
-    return Line(what, path) + (name.empty() ? std::string(", its default value")
-                                            : ", value " + Shown(name));
+    return Line(what, path) +
+           (name.empty() ? std::string(", its default value") : ", value " + Shown(name));
 }
 
 // A path as the registry holds it, made comparable: no quotes around it, backslashes only,
@@ -197,10 +200,6 @@ std::u16string NameOf(const std::u16string& path) {
     const std::size_t slash = path.rfind(u'\\');
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
-
-}  // namespace
-
-namespace {
 
 class EntriesReader {
 public:
@@ -283,10 +282,10 @@ private:
 
     void Refuse(const std::u16string& path, const std::u16string& name) {
         if (!entries_.refusal) {
-            entries_.refusal = "nothing captured, a manifest cannot hold the text of " +
-                               (name.empty() ? std::string("the default value")
-                                             : "the value " + Shown(name)) +
-                               " of " + Shown(path);
+            entries_.refusal =
+                "nothing captured, a manifest cannot hold the text of " +
+                (name.empty() ? std::string("the default value") : "the value " + Shown(name)) +
+                " of " + Shown(path);
         }
     }
 
@@ -329,8 +328,8 @@ private:
     }
 
     std::u16string SubkeyChecked(const RegistryTree& key, const std::u16string& path,
-                                 const std::u16string& subkey,
-                                 bool (*valid)(const std::u16string&), const char* what) {
+                                 const std::u16string& subkey, bool (*valid)(const std::u16string&),
+                                 const char* what) {
         const RegistryTree* found = FindSubkey(key, subkey);
         return found == nullptr ? std::u16string()
                                 : Checked(*found, Joined(path, found->name), u"", valid, what);
@@ -416,7 +415,7 @@ private:
     void ReadClass(const Root& root, const RegistryTree& key, const std::u16string& path);
     void ReadServer(const RegistryTree& server, const std::u16string& path, ManifestClass& entry);
     void ReadOtherTopKeys(const Root& root);
-    bool ReadProgid(const Root& root, const RegistryTree& key, const std::u16string& path);
+    bool ReadProgid(const RegistryTree& key, const std::u16string& path);
     void AddProgid(ManifestClass& entry, const std::u16string& progid);
     void ReadTypeLibrary(const Root& root, const RegistryTree& key, const std::u16string& path);
     void ReadLibraryVersion(const RegistryTree& key, const std::u16string& path,
@@ -437,7 +436,9 @@ private:
     std::vector<std::u16string> folders_;
     std::vector<Root> roots_;
     std::map<std::u16string, ClassPlace> classes_;  // by folded CLSID
-    std::vector<std::u16string> interfaces_;        // folded IIDs
+    std::set<std::u16string> interfaces_;           // folded IIDs
+    // The keys at the top of the root being read, by folded name, for the ProgIDs' CurVer.
+    std::map<std::u16string, const RegistryTree*> topKeys_;
     ManifestEntries entries_;
 };
 
@@ -474,9 +475,9 @@ void EntriesReader::ReadClass(const Root&, const RegistryTree& key, const std::u
     entry.progid = SubkeyText(key, path, u"ProgID");
     AddProgid(entry, SubkeyText(key, path, u"VersionIndependentProgID"));
     entry.tlbid = SubkeyChecked(key, path, u"TypeLib", IsGuid, "a value that is no GUID");
-    NameOtherSubkeys(key, path,
-                     {u"InprocServer32", u"ProgID", u"VersionIndependentProgID", u"TypeLib",
-                      u"Version"});
+    NameOtherSubkeys(
+        key, path,
+        {u"InprocServer32", u"ProgID", u"VersionIndependentProgID", u"TypeLib", u"Version"});
     std::vector<ManifestClass>& classes = entries_.files[*index].classes;
     classes_[Folded(key.name)] = {*index, classes.size()};
     classes.push_back(std::move(entry));
@@ -493,8 +494,8 @@ void EntriesReader::ReadServer(const RegistryTree& server, const std::u16string&
             return;
         }
     }
-    Note((model ? "in the manifest without its threading model " +
-                      Shown(*model) + ", which a manifest cannot name,"
+    Note((model ? "in the manifest without its threading model " + Shown(*model) +
+                      ", which a manifest cannot name,"
                 : std::string("in the manifest without a threading model,")) +
          " so COM creates it on the main thread: " + Shown(path));
 }
@@ -517,8 +518,7 @@ void EntriesReader::AddProgid(ManifestClass& entry, const std::u16string& progid
 
 // A ProgID names its class in its CLSID subkey, or, version-independent, the ProgID of the
 // current version in CurVer.
-bool EntriesReader::ReadProgid(const Root& root, const RegistryTree& key,
-                               const std::u16string& path) {
+bool EntriesReader::ReadProgid(const RegistryTree& key, const std::u16string& path) {
     const RegistryTree* clsidKey = FindSubkey(key, u"CLSID");
     const RegistryTree* current = FindSubkey(key, u"CurVer");
     if (clsidKey == nullptr && current == nullptr) {
@@ -528,10 +528,11 @@ bool EntriesReader::ReadProgid(const Root& root, const RegistryTree& key,
     if (clsidKey != nullptr) {
         clsid = Text(*clsidKey, Joined(path, clsidKey->name), u"").value_or(u"");
     } else {
-        const std::u16string version = Text(*current, Joined(path, current->name), u"").value_or(u"");
-        const RegistryTree* target = version.empty() || version.find(u'\\') != std::u16string::npos
-                                         ? nullptr
-                                         : FindSubkey(*root.tree, version + u"\\CLSID");
+        const std::u16string version =
+            Text(*current, Joined(path, current->name), u"").value_or(u"");
+        const auto top = topKeys_.find(Folded(version));
+        const RegistryTree* target =
+            top == topKeys_.end() ? nullptr : FindSubkey(*top->second, u"CLSID");
         const RegistryValueData* value = target == nullptr ? nullptr : FindValue(*target, u"");
         clsid = value == nullptr ? u"" : StringData(*value).value_or(u"");
     }
@@ -541,8 +542,7 @@ bool EntriesReader::ReadProgid(const Root& root, const RegistryTree& key,
         return true;
     }
     if (!XmlCanHold(key.name) && !entries_.refusal) {
-        entries_.refusal = "nothing captured, a manifest cannot hold the ProgID " +
-                           Shown(path);
+        entries_.refusal = "nothing captured, a manifest cannot hold the ProgID " + Shown(path);
     }
     AddProgid(*entry, key.name);
     NameOtherValues(key, path, {u""});
@@ -552,6 +552,10 @@ bool EntriesReader::ReadProgid(const Root& root, const RegistryTree& key,
 
 void EntriesReader::ReadOtherTopKeys(const Root& root) {
     NameOtherValues(*root.tree, root.path, {});
+    topKeys_.clear();
+    for (const RegistryTree& key : root.tree->subkeys) {
+        topKeys_.emplace(Folded(key.name), &key);
+    }
     for (const RegistryTree& key : root.tree->subkeys) {
         const std::u16string path = Joined(root.path, key.name);
         if (SameRegistryName(key.name, u"CLSID") || SameRegistryName(key.name, u"TypeLib") ||
@@ -568,7 +572,7 @@ void EntriesReader::ReadOtherTopKeys(const Root& root) {
             if (key.subkeys.empty() || !key.values.empty()) {
                 Note(Line(what, path));
             }
-        } else if (!ReadProgid(root, key, path)) {
+        } else if (!ReadProgid(key, path)) {
             Note(Line(!key.name.empty() && key.name[0] == u'.' ? "a file association"
                       : FindSubkey(key, u"shellex")            ? "a shell extension"
                       : FindSubkey(key, u"shell")              ? "verbs"
@@ -616,8 +620,8 @@ void EntriesReader::ReadLibraryVersion(const RegistryTree& key, const std::u16st
     }
     for (std::size_t bit = 0; bit < 4; ++bit) {
         if (bits & (1u << bit)) {
-            library.flags += (library.flags.empty() ? u"" : u",") +
-                             std::u16string(LibraryFlags[bit]);
+            library.flags +=
+                (library.flags.empty() ? u"" : u",") + std::u16string(LibraryFlags[bit]);
         }
     }
     ReadLibraryFiles(key, path, library);
@@ -653,9 +657,9 @@ void EntriesReader::ReadLibraryFiles(const RegistryTree& key, const std::u16stri
             std::vector<ManifestTypeLibrary>& libraries = entries_.files[*file].typeLibraries;
             bool known = false;
             for (const ManifestTypeLibrary& other : libraries) {
-                known = known || (SameRegistryName(other.tlbid, entry.tlbid) &&
-                                  other.version == entry.version &&
-                                  other.resourceid == entry.resourceid);
+                known = known ||
+                        (SameRegistryName(other.tlbid, entry.tlbid) &&
+                         other.version == entry.version && other.resourceid == entry.resourceid);
             }
             if (!known) {
                 libraries.push_back(std::move(entry));
@@ -695,12 +699,9 @@ void EntriesReader::ReadInterface(const Root&, const RegistryTree& key,
         Note(Line("an interface key whose name is no GUID", path));
         return;
     }
-    for (const std::u16string& known : interfaces_) {
-        if (known == Folded(key.name)) {
-            return;  // the same interface in another view of the classes
-        }
+    if (!interfaces_.insert(Folded(key.name)).second) {
+        return;  // the same interface in another view of the classes
     }
-    interfaces_.push_back(Folded(key.name));
     const char* noGuid = "a value that is no GUID";
     ManifestInterface entry;
     entry.iid = key.name;
@@ -712,9 +713,9 @@ void EntriesReader::ReadInterface(const Root&, const RegistryTree& key,
     entry.baseInterface = SubkeyChecked(key, path, u"BaseInterface", IsGuid, noGuid);
     entry.tlbid = SubkeyChecked(key, path, u"TypeLib", IsGuid, noGuid);
     // ProxyStubClsid is the 16-bit form of ProxyStubClsid32, which says it all.
-    NameOtherSubkeys(key, path,
-                     {u"ProxyStubClsid32", u"ProxyStubClsid", u"NumMethods", u"BaseInterface",
-                      u"TypeLib"});
+    NameOtherSubkeys(
+        key, path,
+        {u"ProxyStubClsid32", u"ProxyStubClsid", u"NumMethods", u"BaseInterface", u"TypeLib"});
     if (entry.proxyStubClsid32.empty()) {
         Note(Line("an interface without a proxy/stub class", path));
         return;

@@ -36,7 +36,8 @@ std::optional<std::string> NameRefusal(const std::u16string& name, const Manifes
     const std::string shown = Utf8FromUtf16(PrintableName(name));
     if (name.empty() || !XmlCanHold(name)) {
         return "nothing captured, a manifest's file name must hold the assembly's name before "
-               ".manifest, and \"" + shown + "\" cannot be one";
+               ".manifest, and \"" +
+               shown + "\" cannot be one";
     }
     for (const ManifestFile& file : entries.files) {
         if (Folded(file.name) == Folded(name + u".dll")) {
@@ -61,11 +62,10 @@ std::string Attribute(const char* name, const std::u16string& value, bool requir
 }
 
 std::string ClassElement(const ManifestClass& entry) {
-    std::string text = "    <comClass" + Attribute("clsid", entry.clsid, true) +
-                       Attribute("threadingModel", entry.threadingModel) +
-                       Attribute("progid", entry.progid) +
-                       Attribute("description", entry.description) +
-                       Attribute("tlbid", entry.tlbid);
+    std::string text =
+        "    <comClass" + Attribute("clsid", entry.clsid, true) +
+        Attribute("threadingModel", entry.threadingModel) + Attribute("progid", entry.progid) +
+        Attribute("description", entry.description) + Attribute("tlbid", entry.tlbid);
     if (entry.otherProgids.empty()) {
         return text + "/>" + LineEnd;
     }
@@ -114,15 +114,13 @@ std::string FileElement(const ManifestFile& file) {
 std::string ManifestText(const std::u16string& name, const CapturedServer& server,
                          const ManifestEntries& entries) {
     const bool amd64 = server.machine == CapturedServer::Machine::Amd64;
-    std::string text = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>") +
-                       LineEnd +
-                       "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" "
-                       "manifestVersion=\"1.0\">" +
-                       LineEnd + "  <assemblyIdentity" + Attribute("type", u"win32") +
-                       Attribute("name", name) +
-                       Attribute("version", server.version.empty() ? u"1.0.0.0" : server.version) +
-                       Attribute("processorArchitecture", amd64 ? u"amd64" : u"x86") + "/>" +
-                       LineEnd;
+    std::string text =
+        std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>") + LineEnd +
+        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" "
+        "manifestVersion=\"1.0\">" +
+        LineEnd + "  <assemblyIdentity" + Attribute("type", u"win32") + Attribute("name", name) +
+        Attribute("version", server.version.empty() ? u"1.0.0.0" : server.version) +
+        Attribute("processorArchitecture", amd64 ? u"amd64" : u"x86") + "/>" + LineEnd;
     for (const ManifestFile& file : entries.files) {
         text += FileElement(file);
     }

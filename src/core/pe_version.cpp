@@ -95,10 +95,9 @@ private:
         }
         const std::uint32_t high = *bytes_.Read<std::uint32_t>(fixed + 8);
         const std::uint32_t low = *bytes_.Read<std::uint32_t>(fixed + 12);
-        return PeFileVersion{static_cast<std::uint16_t>(high >> 16),
-                             static_cast<std::uint16_t>(high),
-                             static_cast<std::uint16_t>(low >> 16),
-                             static_cast<std::uint16_t>(low)};
+        return PeFileVersion{
+            static_cast<std::uint16_t>(high >> 16), static_cast<std::uint16_t>(high),
+            static_cast<std::uint16_t>(low >> 16), static_cast<std::uint16_t>(low)};
     }
 
     PeBytes bytes_;

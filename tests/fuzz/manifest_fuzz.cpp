@@ -59,15 +59,37 @@ std::u16string ChildName(FuzzedDataProvider& input, const std::u16string& parent
 
 const std::u16string ValueNames[] = {u"", u"", u"ThreadingModel", u"AppID", u"Version", u"a&b"};
 
-const std::u16string Texts[] = {
-    u"C:\\Viewer\\viewer.dll", u"c:/viewer/VIEWER.DLL", u"C:\\Viewer\\viewer.tlb",
-    u"C:\\Viewer\\viewer.dll\\2", u"C:\\Other\\x.dll", u"C:\\Viewer\\", u"C:\\Viewer\\Help",
-    u"C:\\VIEWER~1\\VIEWER~1.DLL", u"viewer.dll", u"C:\\Viewer\\A&B <\"q\">.dll",
-    Guid, OtherGuid, u"{00020424-0000-0000-C000-000000000046}", u"Apartment", u"both", u"Single", u"12", u"99",
-    u"8", u"Viewer.1", u"line\r\nnext\ttab", u"\u00E9\U0001F600", u"", u"x\xFFFEy", u"x\x01"};
+const std::u16string Texts[] = {u"C:\\Viewer\\viewer.dll",
+                                u"c:/viewer/VIEWER.DLL",
+                                u"C:\\Viewer\\viewer.tlb",
+                                u"C:\\Viewer\\viewer.dll\\2",
+                                u"C:\\Other\\x.dll",
+                                u"C:\\Viewer\\",
+                                u"C:\\Viewer\\Help",
+                                u"C:\\VIEWER~1\\VIEWER~1.DLL",
+                                u"viewer.dll",
+                                u"C:\\Viewer\\A&B <\"q\">.dll",
+                                Guid,
+                                OtherGuid,
+                                u"{00020424-0000-0000-C000-000000000046}",
+                                u"Apartment",
+                                u"both",
+                                u"Single",
+                                u"12",
+                                u"99",
+                                u"8",
+                                u"Viewer.1",
+                                u"line\r\nnext\ttab",
+                                u"\u00E9\U0001F600",
+                                u"",
+                                u"x\xFFFEy",
+                                u"x\x01"};
 
-const std::u16string Files[] = {u"D:\\Out\\viewer.sxs.manifest", u"viewer.SXS.MANIFEST",
-                                u"D:\\Out\\viewer.manifest", u".manifest", u"D:/a&b.manifest",
+const std::u16string Files[] = {u"D:\\Out\\viewer.sxs.manifest",
+                                u"viewer.SXS.MANIFEST",
+                                u"D:\\Out\\viewer.manifest",
+                                u".manifest",
+                                u"D:/a&b.manifest",
                                 u"x\xD800.manifest"};
 
 const std::u16string SectionPaths[] = {u"HKEY_CLASSES_ROOT", u"HKEY_LOCAL_MACHINE",
@@ -249,8 +271,8 @@ void CheckDocument(const CaptureDocument& document, const std::u16string& file) 
     XML_Parser parser = XML_ParserCreateNS(nullptr, '|');
     XML_SetUserData(parser, &read);
     XML_SetElementHandler(parser, StartElement, EndElement);
-    const XML_Status status = XML_Parse(parser, document.bytes.data(),
-                                        static_cast<int>(document.bytes.size()), XML_TRUE);
+    const XML_Status status =
+        XML_Parse(parser, document.bytes.data(), static_cast<int>(document.bytes.size()), XML_TRUE);
     XML_ParserFree(parser);
     Check(status == XML_STATUS_OK, "expat reads the whole manifest as well-formed XML");
     Check(read.sawRoot && read.sawIdentity, "the manifest is an assembly with its identity");
@@ -281,7 +303,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     server.path = u"C:\\Viewer\\viewer.dll";
     server.shortPath = input.ConsumeBool() ? u"C:\\VIEWER~1\\VIEWER~1.DLL" : u"";
     server.version = input.ConsumeBool() ? u"1.2.3.4" : u"";
-    server.machine = input.ConsumeBool() ? CapturedServer::Machine::Amd64 : CapturedServer::Machine::X86;
+    server.machine =
+        input.ConsumeBool() ? CapturedServer::Machine::Amd64 : CapturedServer::Machine::X86;
     server.file = input.ConsumeBool() ? Files[0] : input.PickValueInArray(Files);
 
     const CaptureResult result = ManifestDocument(sections, server);

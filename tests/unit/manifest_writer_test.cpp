@@ -49,8 +49,9 @@ RegistryTree InprocServer(const std::u16string& file, const std::u16string& mode
 
 RegistryTree ClassKey(const std::u16string& clsid, std::vector<RegistryTree> subkeys,
                       const std::u16string& description = u"") {
-    return Key(clsid, description.empty() ? std::vector<RegistryValueData>{}
-                                          : std::vector<RegistryValueData>{String(u"", description)},
+    return Key(clsid,
+               description.empty() ? std::vector<RegistryValueData>{}
+                                   : std::vector<RegistryValueData>{String(u"", description)},
                std::move(subkeys));
 }
 
@@ -62,7 +63,8 @@ RegistryTree Viewer(std::vector<RegistryTree> more = {}, const std::u16string& m
 }
 
 RegistryTree LibraryKey(const std::u16string& version, std::vector<RegistryTree> subkeys) {
-    return Key(u"TypeLib", {}, {Key(Library, {}, {Default(version, u"Viewer 1.0", std::move(subkeys))})});
+    return Key(u"TypeLib", {},
+               {Key(Library, {}, {Default(version, u"Viewer 1.0", std::move(subkeys))})});
 }
 
 RegistryTree LibraryFile(const std::u16string& file) {
@@ -78,8 +80,8 @@ CapturedServer Server() {
 
 std::string Utf8(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
-const std::string ClassLine = "    <comClass clsid=\"" + Utf8(ViewerClass) +
-                              "\" threadingModel=\"Apartment\"/>\r\n";
+const std::string ClassLine =
+    "    <comClass clsid=\"" + Utf8(ViewerClass) + "\" threadingModel=\"Apartment\"/>\r\n";
 
 // What the writer does with one classes root (HKEY_CLASSES_ROOT unless the case says otherwise):
 // the elements after the assembly's identity, and the lines of what it leaves out.
@@ -103,7 +105,8 @@ TEST_P(ManifestEntry, IsWrittenOrNamedAsLeftOut) {
         << std::get<CaptureRefusal>(result).line;
     const CaptureDocument& document = std::get<CaptureDocument>(result);
     const std::string identityEnd = "/>\r\n";
-    const std::size_t start = document.bytes.find(identityEnd, document.bytes.find("<assemblyIdentity"));
+    const std::size_t start =
+        document.bytes.find(identityEnd, document.bytes.find("<assemblyIdentity"));
     const std::size_t end = document.bytes.rfind("</assembly>");
     ASSERT_NE(start, std::string::npos);
     ASSERT_NE(end, std::string::npos);
@@ -121,49 +124,62 @@ const std::string ClassPath = Hkcr + "CLSID\\" + Utf8(ViewerClass);
 INSTANTIATE_TEST_SUITE_P(
     Registrations, ManifestEntry,
     testing::Values(
-        EntryCase{"ClassWithEveryProgidPointingAtIt",
-                  {Key(u"CLSID", {},
-                       {ClassKey(ViewerClass,
-                                 {InprocServer(ServerPath, u"Apartment"),
-                                  Default(u"ProgID", u"Viewer.Document.1"),
-                                  Default(u"VersionIndependentProgID", u"Viewer.Document"),
-                                  Default(u"TypeLib", Library)},
-                                 u"Viewer Document")}),
-                   Default(u"Viewer.Document.1", u"Viewer Document", {Default(u"CLSID", ViewerClass)}),
-                   Default(u"Viewer.Document", u"Viewer Document",
-                           {Default(u"CLSID", ViewerClass), Default(u"CurVer", u"Viewer.Document.1")}),
-                   Key(u"Viewer.Legacy", {}, {Default(u"CLSID", ViewerClass)}),
-                   Key(u"Viewer.Current", {}, {Default(u"CurVer", u"Viewer.Document.1")})},
-                  FileStart + "    <comClass clsid=\"" + Utf8(ViewerClass) +
-                      "\" threadingModel=\"Apartment\" progid=\"Viewer.Document.1\" "
-                      "description=\"Viewer Document\" tlbid=\"" + Utf8(Library) + "\">\r\n"
-                      "      <progid>Viewer.Document</progid>\r\n"
-                      "      <progid>Viewer.Legacy</progid>\r\n"
-                      "      <progid>Viewer.Current</progid>\r\n"
-                      "    </comClass>\r\n" + FileEnd,
-                  {}},
-        EntryCase{"ThreadingModelInAnyCase", {Viewer({}, u"bOTH")},
+        EntryCase{
+            "ClassWithEveryProgidPointingAtIt",
+            {Key(u"CLSID", {},
+                 {ClassKey(ViewerClass,
+                           {InprocServer(ServerPath, u"Apartment"),
+                            Default(u"ProgID", u"Viewer.Document.1"),
+                            Default(u"VersionIndependentProgID", u"Viewer.Document"),
+                            Default(u"TypeLib", Library)},
+                           u"Viewer Document")}),
+             Default(u"Viewer.Document.1", u"Viewer Document", {Default(u"CLSID", ViewerClass)}),
+             Default(u"Viewer.Document", u"Viewer Document",
+                     {Default(u"CLSID", ViewerClass), Default(u"CurVer", u"Viewer.Document.1")}),
+             Key(u"Viewer.Legacy", {}, {Default(u"CLSID", ViewerClass)}),
+             Key(u"Viewer.Current", {}, {Default(u"CurVer", u"Viewer.Document.1")})},
+            FileStart + "    <comClass clsid=\"" + Utf8(ViewerClass) +
+                "\" threadingModel=\"Apartment\" progid=\"Viewer.Document.1\" "
+                "description=\"Viewer Document\" tlbid=\"" +
+                Utf8(Library) +
+                "\">\r\n"
+                "      <progid>Viewer.Document</progid>\r\n"
+                "      <progid>Viewer.Legacy</progid>\r\n"
+                "      <progid>Viewer.Current</progid>\r\n"
+                "    </comClass>\r\n" +
+                FileEnd,
+            {}},
+        EntryCase{"ThreadingModelInAnyCase",
+                  {Viewer({}, u"bOTH")},
                   FileStart + "    <comClass clsid=\"" + Utf8(ViewerClass) +
                       "\" threadingModel=\"Both\"/>\r\n" + FileEnd,
                   {}},
-        EntryCase{"ClassWithoutThreadingModelKeptWithALine", {Viewer({}, u"")},
+        EntryCase{"ClassWithoutThreadingModelKeptWithALine",
+                  {Viewer({}, u"")},
                   FileStart + "    <comClass clsid=\"" + Utf8(ViewerClass) + "\"/>\r\n" + FileEnd,
                   {"in the manifest without a threading model, so COM creates it on the main "
-                   "thread: " + ClassPath + "\\InprocServer32"}},
-        EntryCase{"ThreadingModelAManifestCannotName", {Viewer({}, u"Single")},
+                   "thread: " +
+                   ClassPath + "\\InprocServer32"}},
+        EntryCase{"ThreadingModelAManifestCannotName",
+                  {Viewer({}, u"Single")},
                   FileStart + "    <comClass clsid=\"" + Utf8(ViewerClass) + "\"/>\r\n" + FileEnd,
                   {"in the manifest without its threading model Single, which a manifest cannot "
-                   "name, so COM creates it on the main thread: " + ClassPath + "\\InprocServer32"}},
+                   "name, so COM creates it on the main thread: " +
+                   ClassPath + "\\InprocServer32"}},
         EntryCase{"ServerRegisteredInAnotherCaseWithSlashesAndQuotes",
                   {Viewer({}, u"Apartment", u"\"c:/VIEWER/Viewer.DLL\"")},
-                  FileStart + ClassLine + FileEnd, {}},
+                  FileStart + ClassLine + FileEnd,
+                  {}},
         EntryCase{"ServerRegisteredByItsShortPath",
                   {Viewer({}, u"Apartment", u"C:\\VIEWER~1\\VIEWER~1.DLL")},
-                  FileStart + ClassLine + FileEnd, {}, u"HKEY_CLASSES_ROOT",
+                  FileStart + ClassLine + FileEnd,
+                  {},
+                  u"HKEY_CLASSES_ROOT",
                   u"C:\\VIEWER~1\\VIEWER~1.DLL"},
         EntryCase{"ClassInASecondFileOfTheFolder",
                   {Viewer({}, u"Apartment", u"C:\\Viewer\\helper.dll")},
-                  Empty + "  <file name=\"helper.dll\">\r\n" + ClassLine + FileEnd, {}},
+                  Empty + "  <file name=\"helper.dll\">\r\n" + ClassLine + FileEnd,
+                  {}},
         EntryCase{"ClassOfAFileOutsideTheFolderAndItsProgid",
                   {Viewer({}, u"Apartment", u"C:\\Viewer\\sub\\helper.dll"),
                    Key(u"Viewer.1", {}, {Default(u"CLSID", ViewerClass)})},
@@ -174,44 +190,46 @@ INSTANTIATE_TEST_SUITE_P(
                        "Viewer.1"}},
         EntryCase{"TypeLibraryVersionInDecimalWithFlagsAndHelpFolder",
                   {LibraryKey(u"a.1f", {LibraryFile(ServerPath), Default(u"FLAGS", u"12"),
-                                         Default(u"HELPDIR", u"C:\\Viewer\\")})},
+                                        Default(u"HELPDIR", u"C:\\Viewer\\")})},
                   FileStart + "    <typelib tlbid=\"" + Utf8(Library) +
                       "\" version=\"10.31\" helpdir=\"\" flags=\"HIDDEN,HASDISKIMAGE\"/>\r\n" +
                       FileEnd,
                   {}},
         EntryCase{"HelpFolderBelowTheServersFolderIsRelative",
                   {LibraryKey(u"1.0", {LibraryFile(ServerPath), Default(u"FLAGS", u"0"),
-                                        Default(u"HELPDIR", u"C:\\Viewer\\Help")})},
+                                       Default(u"HELPDIR", u"C:\\Viewer\\Help")})},
                   FileStart + "    <typelib tlbid=\"" + Utf8(Library) +
                       "\" version=\"1.0\" helpdir=\"Help\"/>\r\n" + FileEnd,
                   {}},
-        EntryCase{"FlagsInHexadecimalAndFlagsWithoutNames",
-                  {Key(u"TypeLib", {},
-                       {Key(Library, {},
-                            {Default(u"1.0", u"", {LibraryFile(ServerPath), Default(u"FLAGS", u"a")})}),
-                        Key(ProxyClass, {},
-                            {Default(u"2.0", u"",
-                                     {LibraryFile(ServerPath), Default(u"FLAGS", u"16")})})})},
-                  FileStart + "    <typelib tlbid=\"" + Utf8(Library) +
-                      "\" version=\"1.0\" helpdir=\"\" flags=\"CONTROL,HASDISKIMAGE\"/>\r\n" +
-                      "    <typelib tlbid=\"" + Utf8(ProxyClass) +
-                      "\" version=\"2.0\" helpdir=\"\"/>\r\n" + FileEnd,
-                  {"not in the manifest, type library flags that have no names: " + Hkcr +
-                   "TypeLib\\" + Utf8(ProxyClass) + "\\2.0\\FLAGS"}},
+        EntryCase{
+            "FlagsInHexadecimalAndFlagsWithoutNames",
+            {Key(u"TypeLib", {},
+                 {Key(Library, {},
+                      {Default(u"1.0", u"", {LibraryFile(ServerPath), Default(u"FLAGS", u"a")})}),
+                  Key(ProxyClass, {},
+                      {Default(u"2.0", u"",
+                               {LibraryFile(ServerPath), Default(u"FLAGS", u"16")})})})},
+            FileStart + "    <typelib tlbid=\"" + Utf8(Library) +
+                "\" version=\"1.0\" helpdir=\"\" flags=\"CONTROL,HASDISKIMAGE\"/>\r\n" +
+                "    <typelib tlbid=\"" + Utf8(ProxyClass) +
+                "\" version=\"2.0\" helpdir=\"\"/>\r\n" + FileEnd,
+            {"not in the manifest, type library flags that have no names: " + Hkcr + "TypeLib\\" +
+             Utf8(ProxyClass) + "\\2.0\\FLAGS"}},
         EntryCase{"HelpFolderElsewhereNamed",
                   {LibraryKey(u"1.0", {LibraryFile(ServerPath), Default(u"HELPDIR", u"D:\\Help")})},
                   FileStart + "    <typelib tlbid=\"" + Utf8(Library) +
                       "\" version=\"1.0\" helpdir=\"\"/>\r\n" + FileEnd,
                   {"not in the manifest, a help folder outside the server's folder: " + Hkcr +
                    "TypeLib\\" + Utf8(Library) + "\\1.0\\HELPDIR"}},
-        EntryCase{"TypeLibraryInASeparateFileAndInASecondResource",
-                  {LibraryKey(u"1.0", {Key(u"0", {}, {Default(u"win32", u"C:\\Viewer\\viewer.tlb")}),
-                                        Key(u"9", {}, {Default(u"win32", ServerPath + u"\\2")})})},
-                  FileStart + "    <typelib tlbid=\"" + Utf8(Library) +
-                      "\" version=\"1.0\" helpdir=\"\" resourceid=\"2\"/>\r\n" + FileEnd +
-                      "  <file name=\"viewer.tlb\">\r\n    <typelib tlbid=\"" + Utf8(Library) +
-                      "\" version=\"1.0\" helpdir=\"\"/>\r\n" + FileEnd,
-                  {}},
+        EntryCase{
+            "TypeLibraryInASeparateFileAndInASecondResource",
+            {LibraryKey(u"1.0", {Key(u"0", {}, {Default(u"win32", u"C:\\Viewer\\viewer.tlb")}),
+                                 Key(u"9", {}, {Default(u"win32", ServerPath + u"\\2")})})},
+            FileStart + "    <typelib tlbid=\"" + Utf8(Library) +
+                "\" version=\"1.0\" helpdir=\"\" resourceid=\"2\"/>\r\n" + FileEnd +
+                "  <file name=\"viewer.tlb\">\r\n    <typelib tlbid=\"" + Utf8(Library) +
+                "\" version=\"1.0\" helpdir=\"\"/>\r\n" + FileEnd,
+            {}},
         EntryCase{"TypeLibraryElsewhereAndVersionNotInHexNamed",
                   {Key(u"TypeLib", {},
                        {Key(Library, {},
@@ -221,19 +239,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {"not in the manifest, a type library in a file outside the server's folder: " +
                        Hkcr + "TypeLib\\" + Utf8(Library) + "\\1.0\\0\\win32",
                    "not in the manifest, a type library version that is not major.minor in "
-                   "hexadecimal: " + Hkcr + "TypeLib\\" + Utf8(Library) + "\\one"}},
-        EntryCase{"InterfaceOfTheTypeLibraryMarshaler",
-                  {Key(u"Interface", {},
-                       {Default(Iid, u"IViewer",
-                                {Default(u"ProxyStubClsid", Marshaler),
-                                 Default(u"ProxyStubClsid32", Marshaler),
-                                 Default(u"NumMethods", u"8"), Default(u"BaseInterface", Dispatch),
-                                 Key(u"TypeLib", {String(u"", Library), String(u"Version", u"1.0")})})})},
-                  Empty + "  <comInterfaceExternalProxyStub iid=\"" + Utf8(Iid) +
-                      "\" name=\"IViewer\" tlbid=\"" + Utf8(Library) + "\" proxyStubClsid32=\"" +
-                      Utf8(Marshaler) + "\" numMethods=\"8\" baseInterface=\"" + Utf8(Dispatch) +
-                      "\"/>\r\n",
-                  {}},
+                   "hexadecimal: " +
+                       Hkcr + "TypeLib\\" + Utf8(Library) + "\\one"}},
+        EntryCase{
+            "InterfaceOfTheTypeLibraryMarshaler",
+            {Key(u"Interface", {},
+                 {Default(Iid, u"IViewer",
+                          {Default(u"ProxyStubClsid", Marshaler),
+                           Default(u"ProxyStubClsid32", Marshaler), Default(u"NumMethods", u"8"),
+                           Default(u"BaseInterface", Dispatch),
+                           Key(u"TypeLib", {String(u"", Library), String(u"Version", u"1.0")})})})},
+            Empty + "  <comInterfaceExternalProxyStub iid=\"" + Utf8(Iid) +
+                "\" name=\"IViewer\" tlbid=\"" + Utf8(Library) + "\" proxyStubClsid32=\"" +
+                Utf8(Marshaler) + "\" numMethods=\"8\" baseInterface=\"" + Utf8(Dispatch) +
+                "\"/>\r\n",
+            {}},
         EntryCase{"InterfaceWhoseProxyTheServerServes",
                   {Key(u"CLSID", {}, {ClassKey(ProxyClass, {InprocServer(ServerPath, u"Both")})}),
                    Key(u"Interface", {},
@@ -243,61 +263,84 @@ INSTANTIATE_TEST_SUITE_P(
                       Utf8(Iid) + "\" name=\"IViewer\" proxyStubClsid32=\"" + Utf8(ProxyClass) +
                       "\"/>\r\n" + FileEnd,
                   {}},
-        EntryCase{"InterfaceWithoutProxyNamed",
-                  {Key(u"Interface", {}, {Default(Iid, u"IViewer", {Default(u"NumMethods", u"many")})})},
-                  Empty,
-                  {"not in the manifest, a number of methods that is no number: " + Hkcr +
-                       "Interface\\" + Utf8(Iid) + "\\NumMethods, its default value",
-                   "not in the manifest, an interface without a proxy/stub class: " + Hkcr +
-                       "Interface\\" + Utf8(Iid)}},
-        EntryCase{"WhatAManifestCannotSay",
-                  {Viewer({Key(u"Implemented Categories", {}, {Key(u"{40FC6ED4-2438-11CF-A3DB-080036F12502}")}),
-                           Default(u"DefaultIcon", u"C:\\Viewer\\viewer.dll,0"),
-                           Key(u"Programmable"), Default(u"LocalServer32", u"C:\\Viewer\\viewer.exe")}),
-                   Key(u"AppID", {}, {Key(u"{6C1D5E2A-7B3F-4C88-9A10-2E4F6B8D0A15}")}),
-                   Key(u"Component Categories", {}, {Key(u"{40FC6ED4-2438-11CF-A3DB-080036F12502}")}),
-                   Default(u".view", u"Viewer.1"),
-                   Key(u"*", {}, {Key(u"shellex", {}, {Key(u"ContextMenuHandlers")})}),
-                   Key(u"Viewer.File", {}, {Key(u"shell", {}, {Key(u"open")})})},
-                  FileStart + ClassLine + FileEnd,
-                  {"not in the manifest, the categories of a class: " + ClassPath +
-                       "\\Implemented Categories",
-                   "not in the manifest, an icon: " + ClassPath + "\\DefaultIcon",
-                   "not in the manifest, a key a manifest has no place for: " + ClassPath +
-                       "\\Programmable",
-                   "not in the manifest, an out-of-process server: " + ClassPath + "\\LocalServer32",
-                   "not in the manifest, an AppID: " + Hkcr +
-                       "AppID\\{6C1D5E2A-7B3F-4C88-9A10-2E4F6B8D0A15}",
-                   "not in the manifest, a component category: " + Hkcr +
-                       "Component Categories\\{40FC6ED4-2438-11CF-A3DB-080036F12502}",
-                   "not in the manifest, a file association: " + Hkcr + ".view",
-                   "not in the manifest, a shell extension: " + Hkcr + "*",
-                   "not in the manifest, verbs: " + Hkcr + "Viewer.File"}},
-        EntryCase{"AppIdValueOfAClassNamed",
-                  {Key(u"CLSID", {},
-                       {Key(ViewerClass, {String(u"AppID", u"{6C1D5E2A-7B3F-4C88-9A10-2E4F6B8D0A15}")},
-                            {InprocServer(ServerPath, u"Apartment")})})},
-                  FileStart + ClassLine + FileEnd,
-                  {"not in the manifest, an AppID: " + ClassPath + ", value AppID"}},
+        EntryCase{
+            "InterfaceWithoutProxyNamed",
+            {Key(u"Interface", {}, {Default(Iid, u"IViewer", {Default(u"NumMethods", u"many")})})},
+            Empty,
+            {"not in the manifest, a number of methods that is no number: " + Hkcr + "Interface\\" +
+                 Utf8(Iid) + "\\NumMethods, its default value",
+             "not in the manifest, an interface without a proxy/stub class: " + Hkcr +
+                 "Interface\\" + Utf8(Iid)}},
+        EntryCase{
+            "WhatAManifestCannotSay",
+            {Viewer({Key(u"Implemented Categories", {},
+                         {Key(u"{40FC6ED4-2438-11CF-A3DB-080036F12502}")}),
+                     Default(u"DefaultIcon", u"C:\\Viewer\\viewer.dll,0"), Key(u"Programmable"),
+                     Default(u"LocalServer32", u"C:\\Viewer\\viewer.exe")}),
+             Key(u"AppID", {}, {Key(u"{6C1D5E2A-7B3F-4C88-9A10-2E4F6B8D0A15}")}),
+             Key(u"Component Categories", {}, {Key(u"{40FC6ED4-2438-11CF-A3DB-080036F12502}")}),
+             Default(u".view", u"Viewer.1"),
+             Key(u"*", {}, {Key(u"shellex", {}, {Key(u"ContextMenuHandlers")})}),
+             Key(u"Viewer.File", {}, {Key(u"shell", {}, {Key(u"open")})})},
+            FileStart + ClassLine + FileEnd,
+            {"not in the manifest, the categories of a class: " + ClassPath +
+                 "\\Implemented Categories",
+             "not in the manifest, an icon: " + ClassPath + "\\DefaultIcon",
+             "not in the manifest, a key a manifest has no place for: " + ClassPath +
+                 "\\Programmable",
+             "not in the manifest, an out-of-process server: " + ClassPath + "\\LocalServer32",
+             "not in the manifest, an AppID: " + Hkcr +
+                 "AppID\\{6C1D5E2A-7B3F-4C88-9A10-2E4F6B8D0A15}",
+             "not in the manifest, a component category: " + Hkcr +
+                 "Component Categories\\{40FC6ED4-2438-11CF-A3DB-080036F12502}",
+             "not in the manifest, a file association: " + Hkcr + ".view",
+             "not in the manifest, a shell extension: " + Hkcr + "*",
+             "not in the manifest, verbs: " + Hkcr + "Viewer.File"}},
+        EntryCase{
+            "AppIdValueOfAClassNamed",
+            {Key(u"CLSID", {},
+                 {Key(ViewerClass, {String(u"AppID", u"{6C1D5E2A-7B3F-4C88-9A10-2E4F6B8D0A15}")},
+                      {InprocServer(ServerPath, u"Apartment")})})},
+            FileStart + ClassLine + FileEnd,
+            {"not in the manifest, an AppID: " + ClassPath + ", value AppID"}},
         EntryCase{"OutOfProcessClassNamed",
-                  {Key(u"CLSID", {}, {ClassKey(ViewerClass, {Default(u"LocalServer32", u"C:\\Viewer\\v.exe")})})},
-                  Empty, {"not in the manifest, an out-of-process server: " + ClassPath}},
+                  {Key(u"CLSID", {},
+                       {ClassKey(ViewerClass, {Default(u"LocalServer32", u"C:\\Viewer\\v.exe")})})},
+                  Empty,
+                  {"not in the manifest, an out-of-process server: " + ClassPath}},
+        EntryCase{"ServerPathThatIsNoTextNamed",
+                  {Key(u"CLSID", {},
+                       {ClassKey(ViewerClass,
+                                 {Key(u"InprocServer32", {{u"", RegBinary, {0x43, 0x3A}}})})})},
+                  Empty,
+                  {"not in the manifest, a value that is no text: " + ClassPath +
+                       "\\InprocServer32, its default value",
+                   "not in the manifest, a class without an in-process server: " + ClassPath}},
         EntryCase{"MachineClassesKeptAndTheRestNamed",
                   {Key(u"Software", {},
                        {Key(u"Classes", {}, {Viewer()}),
-                        Key(u"Vendor", {}, {Key(u"Viewer", {String(u"Path", u"C:\\Viewer")}), Key(u"Empty")})})},
+                        Key(u"Vendor", {},
+                            {Key(u"Viewer", {String(u"Path", u"C:\\Viewer")}), Key(u"Empty")})})},
                   FileStart + ClassLine + FileEnd,
                   {"not in the manifest, a key outside the classes: HKEY_LOCAL_MACHINE\\Software\\"
                    "Vendor\\Viewer",
                    "not in the manifest, a key outside the classes: HKEY_LOCAL_MACHINE\\Software\\"
                    "Vendor\\Empty"},
                   u"HKEY_LOCAL_MACHINE"},
-        EntryCase{"ThirtyTwoBitViewOfTheClasses", {Key(u"Wow6432Node", {}, {Viewer()})},
-                  FileStart + ClassLine + FileEnd, {}},
-        EntryCase{"ThirtyTwoBitViewOfTheMachinesSoftware",
-                  {Key(u"Software", {}, {Key(u"Wow6432Node", {}, {Key(u"Classes", {}, {Viewer()})})})},
-                  FileStart + ClassLine + FileEnd, {}, u"HKEY_LOCAL_MACHINE"},
-        EntryCase{"UsersClassesUnderUser", {Viewer()}, FileStart + ClassLine + FileEnd, {},
+        EntryCase{"ThirtyTwoBitViewOfTheClasses",
+                  {Key(u"Wow6432Node", {}, {Viewer()})},
+                  FileStart + ClassLine + FileEnd,
+                  {}},
+        EntryCase{
+            "ThirtyTwoBitViewOfTheMachinesSoftware",
+            {Key(u"Software", {}, {Key(u"Wow6432Node", {}, {Key(u"Classes", {}, {Viewer()})})})},
+            FileStart + ClassLine + FileEnd,
+            {},
+            u"HKEY_LOCAL_MACHINE"},
+        EntryCase{"UsersClassesUnderUser",
+                  {Viewer()},
+                  FileStart + ClassLine + FileEnd,
+                  {},
                   u"HKEY_CURRENT_USER\\Software\\Classes"},
         EntryCase{"MarkupInTextsEscaped",
                   {Key(u"CLSID", {},
@@ -305,7 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  u"\"A&B\" <C>\tline\r\nnext")})},
                   FileStart + "    <comClass clsid=\"" + Utf8(ViewerClass) +
                       "\" threadingModel=\"Apartment\" description=\"&quot;A&amp;B&quot; "
-                      "&lt;C&gt;&#9;line&#13;&#10;next\"/>\r\n" + FileEnd,
+                      "&lt;C&gt;&#9;line&#13;&#10;next\"/>\r\n" +
+                      FileEnd,
                   {}}),
     [](const testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
 
@@ -347,7 +391,8 @@ class ManifestRefusal : public testing::TestWithParam<RefusalCase> {};
 TEST_P(ManifestRefusal, WritesNothingAndSaysWhy) {
     CapturedServer server = Server();
     server.file = GetParam().file;
-    const CaptureResult result = ManifestDocument({{u"HKEY_CLASSES_ROOT", &GetParam().root}}, server);
+    const CaptureResult result =
+        ManifestDocument({{u"HKEY_CLASSES_ROOT", &GetParam().root}}, server);
     ASSERT_TRUE(std::holds_alternative<CaptureRefusal>(result));
     EXPECT_EQ(std::get<CaptureRefusal>(result).line, GetParam().line);
 }
@@ -363,19 +408,25 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Link", Key(u"", {}, {Key(u"CLSID", {}, {Linked(Key(ViewerClass))})}),
                     u"viewer.sxs.manifest",
                     "nothing captured, the server made a registry link, which a manifest cannot "
-                    "hold: " + ClassPath},
-        RefusalCase{"KeyNameWithALineEnd", Key(u"", {}, {Key(u"Viewer\n1")}), u"viewer.sxs.manifest",
+                    "hold: " +
+                        ClassPath},
+        RefusalCase{"KeyNameWithALineEnd", Key(u"", {}, {Key(u"Viewer\n1")}),
+                    u"viewer.sxs.manifest",
                     "nothing captured, a manifest cannot hold the name of the key " + Hkcr +
                         "Viewer<U+000A>1"},
-        RefusalCase{"DescriptionWithAControlCharacter",
-                    Key(u"", {}, {Key(u"CLSID", {}, {ClassKey(ViewerClass, {InprocServer(ServerPath, u"Both")}, u"a\x01")})}),
-                    u"viewer.sxs.manifest",
-                    "nothing captured, a manifest cannot hold the text of the default value of " +
-                        ClassPath},
-        RefusalCase{"ProgidThatIsNoXmlCharacter",
-                    Key(u"", {}, {Viewer(), Key(u"Viewer\xFFFF", {}, {Default(u"CLSID", ViewerClass)})}),
-                    u"viewer.sxs.manifest",
-                    "nothing captured, a manifest cannot hold the ProgID " + Hkcr + "Viewer<U+FFFF>"},
+        RefusalCase{
+            "DescriptionWithAControlCharacter",
+            Key(u"", {},
+                {Key(u"CLSID", {},
+                     {ClassKey(ViewerClass, {InprocServer(ServerPath, u"Both")}, u"a\x01")})}),
+            u"viewer.sxs.manifest",
+            "nothing captured, a manifest cannot hold the text of the default value of " +
+                ClassPath},
+        RefusalCase{
+            "ProgidThatIsNoXmlCharacter",
+            Key(u"", {}, {Viewer(), Key(u"Viewer\xFFFF", {}, {Default(u"CLSID", ViewerClass)})}),
+            u"viewer.sxs.manifest",
+            "nothing captured, a manifest cannot hold the ProgID " + Hkcr + "Viewer<U+FFFF>"},
         RefusalCase{"AssemblyNamedAsTheServer", Key(u""), u"D:\\Out\\VIEWER.manifest",
                     "nothing captured, the loader would take viewer.dll for the assembly VIEWER: "
                     "give the manifest another name, e.g. VIEWER.sxs.manifest"},

@@ -63,10 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Corruption{"NoVersionType",
                    [](std::string& file) { PutNumber(file, Layout::Resources + 16, 3, 4); }},
-        Corruption{"TypeNamedNotNumbered",
-                   [](std::string& file) {
-                       PutNumber(file, Layout::Resources + 16, 0x80000010, 4);
-                   }},
+        Corruption{
+            "TypeNamedNotNumbered",
+            [](std::string& file) { PutNumber(file, Layout::Resources + 16, 0x80000010, 4); }},
         Corruption{"MoreEntriesThanTheSectionHolds",
                    [](std::string& file) { PutNumber(file, Layout::Resources + 14, 0xFFFF, 2); }},
         Corruption{"SubdirectoryOutsideTheFile",
@@ -81,8 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         Corruption{"DataOutsideEverySection",
                    [](std::string& file) { PutNumber(file, Layout::ResourceData, 0x7FFFFFF0, 4); }},
-        Corruption{"DataSizePastTheSection",
-                   [](std::string& file) { PutNumber(file, Layout::ResourceData + 4, 0x10000, 4); }},
+        Corruption{
+            "DataSizePastTheSection",
+            [](std::string& file) { PutNumber(file, Layout::ResourceData + 4, 0x10000, 4); }},
         Corruption{"DataTooSmallForTheFixedInfo",
                    [](std::string& file) { PutNumber(file, Layout::ResourceData + 4, 91, 4); }},
         Corruption{"LengthPastTheData",
@@ -91,10 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
                    [](std::string& file) { PutNumber(file, Layout::VersionInfo + 2, 0, 2); }},
         Corruption{"OtherKey",
                    [](std::string& file) { PutNumber(file, Layout::VersionInfo + 6, 'X', 2); }},
-        Corruption{"WrongSignature",
-                   [](std::string& file) { PutNumber(file, Layout::FixedFileInfo, 0xFEEF04BC, 4); }},
-        Corruption{"CutShort",
-                   [](std::string& file) { file.resize(Layout::FixedFileInfo + 10); }}),
+        Corruption{
+            "WrongSignature",
+            [](std::string& file) { PutNumber(file, Layout::FixedFileInfo, 0xFEEF04BC, 4); }},
+        Corruption{"CutShort", [](std::string& file) { file.resize(Layout::FixedFileInfo + 10); }}),
     [](const testing::TestParamInfo<Corruption>& info) { return std::string(info.param.name); });
 
 }  // namespace
