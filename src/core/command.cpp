@@ -1,5 +1,7 @@
 #include "core/command.h"
 
+#include "core/exit_status.h"
+
 const char* const UsageLine = "comenrol [/r|/u] dllname";
 
 std::string UpperCaseAscii(std::string text) {
@@ -64,9 +66,10 @@ Command ParseCommand(const std::vector<std::string>& arguments) {
     for (std::size_t index = 0; index + 1 < arguments.size(); ++index) {
         anyOption = anyOption || IsOptionSwitch(UpperCaseAscii(arguments[index]));
     }
-    // Command lines without the options keep their old answer to wrong use: the usage line.
+    // A command line of the forms without options, which regsvr32 users type, is answered with
+    // the usage line alone, as regsvr32 answers it.
     auto wrongUse = [anyOption](const std::string& reason) {
-        return WrongUse(anyOption ? "comenrol: " + reason : std::string());
+        return WrongUse(anyOption ? reason : std::string());
     };
 
     bool registerGiven = false;
@@ -195,8 +198,10 @@ std::vector<std::string> CommandArguments(const Command& command) {
     return arguments;
 }
 
-const std::vector<std::string>& HelpLines() {
-    static const std::vector<std::string> lines = {
+namespace {
+
+std::vector<std::string> SwitchLines() {
+    std::vector<std::string> lines = {
         "comenrol [/r|/u] [/user] [/ole] dllname",
         "comenrol /capture:FILE [/user] [/ole] dllname",
         "comenrol /?",
@@ -217,17 +222,22 @@ const std::vector<std::string>& HelpLines() {
         "  /?             this help",
         "",
         "exit status:",
-        "  0  done",
-        "  1  the tool itself failed; standard error says why",
-        "  2  wrong use",
-        "  3  the library could not be loaded",
-        "  4  the library exports no registration entry point, or no DllInstall for /i",
-        "  5  an entry point returned a failure status; a call after it is not made",
-        "  6  an entry point raised a fault; its message is on standard output",
-        "  7  with /user: done in the user's classes, but keys the server wrote or created",
-        "     for the whole machine were not kept (standard error names them)",
-        "  8  with /user or /capture:, the server ended the process during an entry point;",
-        "     nothing was captured; with /user, only the classes it wrote before stay",
     };
+    return lines;
+}
+
+}  // namespace
+
+const std::vector<std::string>& HelpLines() {
+    static const std::vector<std::string> lines = [] {
+        std::vector<std::string> all = SwitchLines();
+        for (const ExitStatusRow& row : ExitStatuses) {
+            all.push_back("  " + std::to_string(ExitStatusNumber(row.status)) + "  " + row.help[0]);
+            if (row.help[1] != nullptr) {
+                all.push_back(std::string("     ") + row.help[1]);
+            }
+        }
+        return all;
+    }();
     return lines;
 }

@@ -3,13 +3,14 @@
 #include "modes/per_user_registration.h"
 #include "modes/registry_capture.h"
 
-std::unique_ptr<CallSurroundings> RegistryModeFor(const Command& command) {
+std::unique_ptr<CallSurroundings> RegistryModeFor(const Command& command,
+                                                  ServerEndedProcess report) {
     if (command.operation == Operation::Capture) {
         return std::make_unique<RegistryCapture>(command.captureFile, command.library,
-                                                 command.perUser);
+                                                 command.perUser, report);
     }
     if (command.perUser) {
-        return std::make_unique<PerUserRedirection>();
+        return std::make_unique<PerUserRedirection>(command.library, report);
     }
     return nullptr;
 }

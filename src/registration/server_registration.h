@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/report_line.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -20,35 +22,45 @@ enum class RegistrationOutcome {
 
 enum class EntryPointKind { PerUser, MachineWide };
 
-// The calls of the chosen entry points under the fault guard, with their outcome reported.
-using GuardedCall = std::function<RegistrationOutcome()>;
+struct RegistrationResult {
+    RegistrationOutcome outcome = RegistrationOutcome::Succeeded;
+    std::vector<ReportLine> lines;  // for standard error, in the order they came up
+    std::optional<std::string> faultMessage;  // for standard output: the fault the guard caught
+    DWORD twinExitStatus = 0;       // when handed over: the twin's own exit status
+};
+
+// The tool's own failure, said by line, after what the calls gave when they were made.
+RegistrationResult ToolFailure(ReportLine line, RegistrationResult calls = {});
+
+// The calls of the chosen entry points under the fault guard.
+using EntryPointCalls = std::function<RegistrationResult()>;
+
+// What a mode is told of the span of calls it surrounds.
+struct CallSpan {
+    EntryPointKind kind;     // MachineWide when any of the calls may write for the machine
+    std::wstring serverFile;  // the file the loader took for the server, full path
+};
 
 // What a mode does around the guarded calls, such as redirecting the registry for their length.
-// kind is MachineWide when any of the calls may write for the machine.
 class CallSurroundings {
 public:
     virtual ~CallSurroundings() = default;
-    virtual RegistrationOutcome Around(EntryPointKind kind, const GuardedCall& call) = 0;
+    virtual RegistrationResult Around(const CallSpan& span, const EntryPointCalls& calls) = 0;
     // Told of each entry point just before it is called.
-    virtual void Entering(const std::string&, const char*) {}
+    virtual void Entering(const char*) {}
 };
 
 struct RegistrationOptions {
-    CallSurroundings* surroundings = nullptr;  // none: the call alone
+    CallSurroundings* surroundings = nullptr;  // none: the calls alone
     bool oleInitialized = false;
-};
-
-struct RegistrationResult {
-    RegistrationOutcome outcome;
-    DWORD twinExitStatus = 0;  // when handed over: the twin's own exit status
 };
 
 // Paths and texts here are UTF-8 (core/utf8_text.h), given to the system as the wide strings they
 // came from.
 
 // Load the server and call its per-user entry point, or the machine-wide one when the per-user
-// one is not exported. What went wrong is said on standard error; a fault's message goes to
-// standard output. A library of the twin's architecture goes to the twin, which says it all.
+// one is not exported. What went wrong comes back in the result's lines, a fault's message in its
+// fault message. A library of the twin's architecture goes to the twin, which says it all.
 RegistrationResult RegisterServerDll(const std::string& path,
                                      const RegistrationOptions& options = {});
 RegistrationResult UnregisterServerDll(const std::string& path,

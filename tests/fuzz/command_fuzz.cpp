@@ -55,7 +55,7 @@ void CheckRejected(const std::vector<std::string>& arguments, const Command& com
     bool named = false;
     for (std::size_t index = 0; index + 1 < arguments.size(); ++index) {
         anyOption = anyOption || IsOptionSwitch(arguments[index]);
-        const std::string naming = "comenrol: '" + arguments[index] + "' ";
+        const std::string naming = "'" + arguments[index] + "' ";
         named = named || command.wrongUseReason.compare(0, naming.size(), naming) == 0;
     }
     Check(anyOption ? named : command.wrongUseReason.empty(),

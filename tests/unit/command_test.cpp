@@ -96,7 +96,9 @@ class WrongCommand : public testing::TestWithParam<WrongUseCase> {};
 TEST_P(WrongCommand, NamesTheOffendingArgument) {
     const Command command = ParseCommand(GetParam().arguments);
     EXPECT_EQ(command.operation, Operation::WrongUse);
-    EXPECT_EQ(command.wrongUseReason, GetParam().reason);
+    // The reason comes without the prefix that the tool writes before it.
+    EXPECT_EQ(command.wrongUseReason.empty() ? "" : "comenrol: " + command.wrongUseReason,
+              GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
