@@ -60,15 +60,7 @@ RegistrationResult RunRegistration(const Command& command) {
     const std::unique_ptr<CallSurroundings> mode =
         RegistryModeFor(command, WriteServerEndedProcess);
     options.surroundings = mode.get();
-    const bool unregister = command.operation == Operation::Unregister;
-    if (command.callInstall) {
-        return InstallServerDll(
-            command.library,
-            InstallRequest{!unregister, command.installCommandLine, !command.skipRegistration},
-            options);
-    }
-    return unregister ? UnregisterServerDll(command.library, options)
-                      : RegisterServerDll(command.library, options);
+    return CallRegistrationEntry(command.library, CallPlan(command), options);
 }
 
 int Reported(const RegistrationResult& result) {
@@ -105,7 +97,6 @@ int RunCommandLine() {
         return ExitStatusNumber(ExitStatus::WrongUse);
     case Operation::Register:
     case Operation::Unregister:
-    case Operation::Capture:
         break;
     }
     return Reported(RunRegistration(command));

@@ -13,10 +13,6 @@ std::string UpperCaseAscii(std::string text) {
     return text;
 }
 
-bool IsSwitch(const std::string& argument, const char* upperCaseLiteral) {
-    return UpperCaseAscii(argument) == upperCaseLiteral;
-}
-
 namespace {
 
 const std::string CapturePrefix = "/CAPTURE:";
@@ -47,6 +43,63 @@ Command WrongUse(std::string reason) {
 
 std::string Quoted(const std::string& argument) { return "'" + argument + "'"; }
 
+// The switches given so far that put nothing of their own into the command.
+struct SwitchesGiven {
+    bool registration = false;
+    bool unregistration = false;
+    bool capture = false;
+    bool silent = false;
+    std::string skipRegistration;  // /n as given, empty when not given
+};
+
+// Takes one switch into command; gives what makes it wrong use, to follow the argument in the
+// line, or nothing.
+std::string TakeSwitch(const std::string& argument, Command& command, SwitchesGiven& given) {
+    const std::string upperCased = UpperCaseAscii(argument);
+    bool repeated = false;
+    const auto take = [&repeated](bool& switchGiven) {
+        repeated = switchGiven;
+        switchGiven = true;
+    };
+    if (upperCased == "/R") {
+        take(given.registration);
+    } else if (upperCased == "/U") {
+        take(given.unregistration);
+    } else if (upperCased == "/USER") {
+        take(command.perUser);
+    } else if (upperCased == "/OLE") {
+        take(command.initializeOle);
+    } else if (upperCased == "/S") {
+        // There is never a message box to silence.
+        take(given.silent);
+    } else if (IsInstallSwitch(upperCased)) {
+        repeated = command.install.has_value();
+        command.install = InstallRequest{
+            upperCased == "/I" ? std::string() : argument.substr(InstallPrefix.size()), true};
+    } else if (upperCased == "/N") {
+        repeated = !given.skipRegistration.empty();
+        given.skipRegistration = argument;
+    } else if (IsCaptureSwitch(upperCased)) {
+        take(given.capture);
+        command.captureFile = argument.substr(CapturePrefix.size());
+        if (!repeated && command.captureFile->empty()) {
+            return "needs a file name after the colon";
+        }
+    } else {
+        return "is not a switch of comenrol";
+    }
+    if (repeated) {
+        return "is given more than once";
+    }
+    if (given.registration && given.unregistration) {
+        return std::string("cannot go with ") + (upperCased == "/R" ? "'/u'" : "'/r'");
+    }
+    if (given.capture && given.unregistration) {
+        return std::string("cannot go with ") + (upperCased == "/U" ? "'/capture:'" : "'/u'");
+    }
+    return "";
+}
+
 }  // namespace
 
 Command ParseCommand(const std::vector<std::string>& arguments) {
@@ -61,141 +114,30 @@ Command ParseCommand(const std::vector<std::string>& arguments) {
         }
         return command;
     }
-
     bool anyOption = false;
     for (std::size_t index = 0; index + 1 < arguments.size(); ++index) {
         anyOption = anyOption || IsOptionSwitch(UpperCaseAscii(arguments[index]));
     }
-    // A command line of the forms without options, which regsvr32 users type, is answered with
-    // the usage line alone, as regsvr32 answers it.
-    auto wrongUse = [anyOption](const std::string& reason) {
+    const auto wrongUse = [anyOption](const std::string& reason) {
         return WrongUse(anyOption ? reason : std::string());
     };
-
-    bool registerGiven = false;
-    bool unregisterGiven = false;
-    bool captureGiven = false;
-    bool silentGiven = false;
-    std::string skipRegistrationSwitch;
+    SwitchesGiven given;
     for (std::size_t index = 0; index + 1 < arguments.size(); ++index) {
-        const std::string& argument = arguments[index];
-        const std::string upperCased = UpperCaseAscii(argument);
-        bool repeated = false;
-        if (upperCased == "/R") {
-            repeated = registerGiven;
-            registerGiven = true;
-        } else if (upperCased == "/U") {
-            repeated = unregisterGiven;
-            unregisterGiven = true;
-        } else if (upperCased == "/USER") {
-            repeated = command.perUser;
-            command.perUser = true;
-        } else if (upperCased == "/OLE") {
-            repeated = command.initializeOle;
-            command.initializeOle = true;
-        } else if (upperCased == "/S") {
-            // There is never a message box to silence.
-            repeated = silentGiven;
-            silentGiven = true;
-        } else if (IsInstallSwitch(upperCased)) {
-            repeated = command.callInstall;
-            command.callInstall = true;
-            command.installCommandLine =
-                upperCased == "/I" ? std::string() : argument.substr(InstallPrefix.size());
-        } else if (upperCased == "/N") {
-            repeated = command.skipRegistration;
-            command.skipRegistration = true;
-            skipRegistrationSwitch = argument;
-        } else if (IsCaptureSwitch(upperCased)) {
-            repeated = captureGiven;
-            captureGiven = true;
-            command.captureFile = argument.substr(CapturePrefix.size());
-            if (!repeated && command.captureFile.empty()) {
-                return wrongUse(Quoted(argument) + " needs a file name after the colon");
-            }
-        } else {
-            return wrongUse(Quoted(argument) + " is not a switch of comenrol");
-        }
-        if (repeated) {
-            return wrongUse(Quoted(argument) + " is given more than once");
-        }
-        if (registerGiven && unregisterGiven) {
-            return wrongUse(Quoted(argument) + " cannot go with " +
-                            (upperCased == "/R" ? "'/u'" : "'/r'"));
-        }
-        if (captureGiven && unregisterGiven) {
-            return wrongUse(Quoted(argument) + " cannot go with " +
-                            (upperCased == "/U" ? "'/capture:'" : "'/u'"));
+        const std::string wrong = TakeSwitch(arguments[index], command, given);
+        if (!wrong.empty()) {
+            return wrongUse(Quoted(arguments[index]) + " " + wrong);
         }
     }
-    if (command.skipRegistration && !command.callInstall) {
-        return wrongUse(Quoted(skipRegistrationSwitch) +
-                        " goes only with '/i': without DllInstall it leaves nothing to call");
+    if (!given.skipRegistration.empty()) {
+        if (!command.install) {
+            return wrongUse(Quoted(given.skipRegistration) +
+                            " goes only with '/i': without DllInstall it leaves nothing to call");
+        }
+        command.install->withRegistration = false;
     }
-    command.operation = captureGiven      ? Operation::Capture
-                        : unregisterGiven ? Operation::Unregister
-                                          : Operation::Register;
+    command.operation = given.unregistration ? Operation::Unregister : Operation::Register;
     command.library = arguments.back();
     return command;
-}
-
-namespace {
-
-// The options that are switches of their own, in the order they are written back.
-struct OptionSwitch {
-    const char* text;
-    bool Command::*given;
-};
-
-const OptionSwitch optionSwitches[] = {
-    {"/user", &Command::perUser},
-    {"/ole", &Command::initializeOle},
-};
-
-}  // namespace
-
-bool operator==(const Command& left, const Command& right) {
-    return left.operation == right.operation && left.library == right.library &&
-           left.perUser == right.perUser && left.initializeOle == right.initializeOle &&
-           left.captureFile == right.captureFile && left.callInstall == right.callInstall &&
-           left.installCommandLine == right.installCommandLine &&
-           left.skipRegistration == right.skipRegistration &&
-           left.wrongUseReason == right.wrongUseReason;
-}
-
-std::vector<std::string> CommandArguments(const Command& command) {
-    std::vector<std::string> arguments;
-    // Always the operation's switch: a lone argument is the library, whatever it looks like.
-    switch (command.operation) {
-    case Operation::Usage:
-    case Operation::WrongUse:
-        return arguments;
-    case Operation::Help:
-        return {"/?"};
-    case Operation::Register:
-        arguments.push_back("/r");
-        break;
-    case Operation::Unregister:
-        arguments.push_back("/u");
-        break;
-    case Operation::Capture:
-        arguments.push_back("/capture:" + command.captureFile);
-        break;
-    }
-    for (const OptionSwitch& option : optionSwitches) {
-        if (command.*option.given) {
-            arguments.push_back(option.text);
-        }
-    }
-    if (command.callInstall) {
-        arguments.push_back(
-            command.installCommandLine.empty() ? "/i" : "/i:" + command.installCommandLine);
-    }
-    if (command.skipRegistration) {
-        arguments.push_back("/n");
-    }
-    arguments.push_back(command.library);
-    return arguments;
 }
 
 namespace {

@@ -5,8 +5,8 @@
 
 std::unique_ptr<CallSurroundings> RegistryModeFor(const Command& command,
                                                   ServerEndedProcess report) {
-    if (command.operation == Operation::Capture) {
-        return std::make_unique<RegistryCapture>(command.captureFile, command.library,
+    if (command.captureFile) {
+        return std::make_unique<RegistryCapture>(*command.captureFile, command.library,
                                                  command.perUser, report);
     }
     if (command.perUser) {

@@ -21,32 +21,23 @@ const EntryPointCall UnregisterCall{"DllUnregisterServerForUser", EntryPointKind
 
 }  // namespace
 
-RegistrationResult RegisterServerDll(const std::string& path, const RegistrationOptions& options) {
-    return CallRegistrationEntry(path, {RegisterCall}, options);
-}
-
-RegistrationResult UnregisterServerDll(const std::string& path,
-                                       const RegistrationOptions& options) {
-    return CallRegistrationEntry(path, {UnregisterCall}, options);
-}
-
-RegistrationResult InstallServerDll(const std::string& path, const InstallRequest& request,
-                                    const RegistrationOptions& options) {
+std::vector<EntryPointCall> CallPlan(const Command& command) {
+    const bool install = command.operation != Operation::Unregister;
+    const EntryPointCall registration = install ? RegisterCall : UnregisterCall;
+    if (!command.install) {
+        return {registration};
+    }
     // What DllInstall writes depends on its command line, so a mode treats it as writing for
     // the machine.
-    const EntryPointCall install{
+    const EntryPointCall dllInstall{
         "DllInstall", EntryPointKind::MachineWide, nullptr,
-        InstallArguments{request.install, WideFromUtf8(request.commandLine)}};
-    std::vector<EntryPointCall> calls{install};
-    if (request.withRegistration) {
-        // In the order of the system's own tool.
-        if (request.install) {
-            calls.insert(calls.begin(), RegisterCall);
-        } else {
-            calls.push_back(UnregisterCall);
-        }
+        InstallArguments{install, WideFromUtf8(command.install->commandLine)}};
+    if (!command.install->withRegistration) {
+        return {dllInstall};
     }
-    return CallRegistrationEntry(path, calls, options);
+    // In the order of the system's own tool.
+    return install ? std::vector<EntryPointCall>{registration, dllInstall}
+                   : std::vector<EntryPointCall>{dllInstall, registration};
 }
 
 RegistrationResult ToolFailure(ReportLine line, RegistrationResult calls) {
@@ -185,7 +176,7 @@ std::optional<ReportLine> FindEntryPoints(HMODULE server, const std::string& pat
 }  // namespace
 
 RegistrationResult CallRegistrationEntry(const std::string& path,
-                                         const std::vector<EntryPointCall>& calls,
+                                         const std::vector<EntryPointCall>& plan,
                                          const RegistrationOptions& options) {
     // Never freed: the server stays loaded until the process ends, as servers expect.
     const ServerLoad load = LoadServer(path);
@@ -196,7 +187,7 @@ RegistrationResult CallRegistrationEntry(const std::string& path,
     std::vector<FoundEntryPoint> found;
     CallSpan span{EntryPointKind::PerUser, LoadedFile(load.module)};
     if (std::optional<ReportLine> missing =
-            FindEntryPoints(load.module, path, calls, found, span.kind)) {
+            FindEntryPoints(load.module, path, plan, found, span.kind)) {
         RegistrationResult result;
         result.outcome = RegistrationOutcome::EntryPointMissing;
         result.lines.push_back(std::move(*missing));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/command.h"
 #include "core/report_line.h"
 
 #include <windows.h>
@@ -58,27 +59,6 @@ struct RegistrationOptions {
 // Paths and texts here are UTF-8 (core/utf8_text.h), given to the system as the wide strings they
 // came from.
 
-// Load the server and call its per-user entry point, or the machine-wide one when the per-user
-// one is not exported. What went wrong comes back in the result's lines, a fault's message in its
-// fault message. A library of the twin's architecture goes to the twin, which says it all.
-RegistrationResult RegisterServerDll(const std::string& path,
-                                     const RegistrationOptions& options = {});
-RegistrationResult UnregisterServerDll(const std::string& path,
-                                       const RegistrationOptions& options = {});
-
-// regsvr32's /i: DllInstall(install, commandLine) after the register entry point when
-// installing, before the unregister one when not, or alone.
-struct InstallRequest {
-    bool install = true;
-    std::string commandLine;  // UTF-8 of the wide command line; DllInstall gets it back unchanged
-    bool withRegistration = true;
-};
-
-// Nothing is called unless every entry point of the request is exported, and the first that
-// fails or faults ends the run with its outcome.
-RegistrationResult InstallServerDll(const std::string& path, const InstallRequest& request,
-                                    const RegistrationOptions& options = {});
-
 struct InstallArguments {
     bool install;
     std::wstring commandLine;
@@ -93,11 +73,19 @@ struct EntryPointCall {
     std::optional<InstallArguments> installArguments;
 };
 
+// The call plan of a command to register or unregister: its entry point, the per-user one
+// first with the machine-wide one as its fallback; with /i DllInstall after the register entry
+// point when installing, before the unregister one when not, or alone.
+std::vector<EntryPointCall> CallPlan(const Command& command);
+
 // The one procedure every operation goes through: loads the server, looks up every entry
-// point, then calls them in order under the fault guard, within one span of the options'
-// surroundings, up to the first that fails or faults.
+// point of the plan, then calls them in order under the fault guard, within one span of the
+// options' surroundings, up to the first that fails or faults. Nothing is called unless every
+// entry point is exported. What went wrong comes back in the result's lines, a fault's message
+// in its fault message. A library of the twin's architecture goes to the twin, which says it
+// all.
 RegistrationResult CallRegistrationEntry(const std::string& path,
-                                         const std::vector<EntryPointCall>& calls,
+                                         const std::vector<EntryPointCall>& plan,
                                          const RegistrationOptions& options = {});
 
 // A status as 0x%08X followed by the system's text for it when there is one.

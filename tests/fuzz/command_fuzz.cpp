@@ -1,6 +1,7 @@
 // Properties of the switch parser on any list of arguments: what it accepts renders back into
 // arguments that parse into the same form, and what it rejects names the offending argument.
 
+#include "command_arguments.h"
 #include "core/command.h"
 #include "property_check.h"
 
