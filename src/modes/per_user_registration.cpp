@@ -131,10 +131,10 @@ std::optional<ReportLine> CallRedirected(HKEY userClasses, const ScratchKey& mac
 
 }  // namespace
 
-PerUserRedirection::PerUserRedirection(std::string library, ServerEndedProcess report)
+PerUserRegistration::PerUserRegistration(std::string library, ServerEndedProcess report)
     : library_(std::move(library)), report_(report) {}
 
-RegistrationResult PerUserRedirection::Around(const CallSpan& span, const EntryPointCalls& calls) {
+RegistrationResult PerUserRegistration::Around(const CallSpan& span, const EntryPointCalls& calls) {
     if (span.kind == EntryPointKind::PerUser) {
         return calls();
     }
@@ -179,4 +179,4 @@ RegistrationResult PerUserRedirection::Around(const CallSpan& span, const EntryP
     return result;
 }
 
-void PerUserRedirection::Entering(const char* entryPoint) { NoteEntryPoint(entryPoint); }
+void PerUserRegistration::Entering(const char* entryPoint) { NoteEntryPoint(entryPoint); }

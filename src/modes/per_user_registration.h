@@ -12,10 +12,10 @@
 
 #include <string>
 
-class PerUserRedirection : public CallSurroundings {
+class PerUserRegistration : public CallSurroundings {
 public:
     // library: as the command line gave it, for the line about a server that ends the process.
-    PerUserRedirection(std::string library, ServerEndedProcess report);
+    PerUserRegistration(std::string library, ServerEndedProcess report);
 
     RegistrationResult Around(const CallSpan& span, const EntryPointCalls& calls) override;
     void Entering(const char* entryPoint) override;

@@ -10,7 +10,7 @@ std::unique_ptr<CallSurroundings> RegistryModeFor(const Command& command,
                                                  command.perUser, report);
     }
     if (command.perUser) {
-        return std::make_unique<PerUserRedirection>(command.library, report);
+        return std::make_unique<PerUserRegistration>(command.library, report);
     }
     return nullptr;
 }

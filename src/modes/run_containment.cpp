@@ -1,6 +1,6 @@
 #include "modes/run_containment.h"
 
-#include "platform/import_redirection.h"
+#include "platform/replaced_imports.h"
 
 #include <algorithm>
 
@@ -16,7 +16,7 @@ struct Run {
 };
 // Not static objects: a server's exit() destroys those before it ends the process.
 Run* run = nullptr;
-ImportRedirection* imports = nullptr;
+ReplacedImports* imports = nullptr;
 
 // What GetProcAddress handed out stays with the server after the run, when these pass the
 // calls on unchanged.
@@ -84,7 +84,7 @@ RunContainment::RunContainment(std::vector<PredefinedKeyTarget> table, RunEnd en
     // Wine's advapi32 and kernel32 export these as stubs of their own in front of kernelbase's,
     // where Windows forwards them to kernelbase: a server may hold either address, so both are
     // taken over, and the exporting modules keep theirs, through which the tool's calls go.
-    imports = new ImportRedirection(std::vector<ImportReplacement>{
+    imports = new ReplacedImports(std::vector<ImportReplacement>{
         {"RegOverridePredefKey", {"advapi32.dll", "kernelbase.dll"},
          AsProcedure(ComposedOverridePredefKey)},
         {"ExitProcess", {"kernel32.dll", "kernelbase.dll"}, AsProcedure(ServerExitProcess)},

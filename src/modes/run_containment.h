@@ -3,7 +3,7 @@
 // For the length of a server's calls in a registry mode: the server's own RegOverridePredefKey
 // is composed with the tool's redirection, and a server that ends the process is named and ends
 // it with a status that is no success. Both through the imports of every other module (see
-// platform/import_redirection.h for what that cannot see).
+// platform/replaced_imports.h for what that cannot see).
 
 #include <windows.h>
 

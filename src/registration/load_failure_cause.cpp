@@ -20,7 +20,7 @@ namespace {
 // Larger files are no DLL a server ships with; they are left unread.
 constexpr DWORD LargestFileRead = 512u << 20;
 
-std::optional<std::string> FileBytes(const std::string& path) {
+std::optional<std::string> ReadWholeFile(const std::string& path) {
     UniqueHandle file(CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -142,7 +142,7 @@ public:
             }
             found.kind = LocatedDependency::Kind::File;
             found.path = candidate;
-            if (const auto bytes = FileBytes(candidate)) {
+            if (const auto bytes = ReadWholeFile(candidate)) {
                 found.image = ReadPeImage(*bytes);
             }
             return found;
@@ -178,7 +178,7 @@ std::string FolderOf(const std::string& path) {
 
 std::string LoadFailureCause(const std::string& path, DependencySearch search) {
     const std::string serverFile = ServerFile(path);
-    const auto bytes = serverFile.empty() ? std::nullopt : FileBytes(serverFile);
+    const auto bytes = serverFile.empty() ? std::nullopt : ReadWholeFile(serverFile);
     const auto server = bytes ? ReadPeImage(*bytes) : std::nullopt;
     if (!server || server->machine != OwnMachine) {
         return "";
