@@ -40,7 +40,7 @@ ExitStatus ExitStatusFor(RegistrationOutcome outcome) {
         return ExitStatus::EntryPointFailed;
     case RegistrationOutcome::EntryPointFaulted:
         return ExitStatus::EntryPointFaulted;
-    case RegistrationOutcome::MachineKeysNotKept:
+    case RegistrationOutcome::KeysNotKept:
         return ExitStatus::KeysNotKept;
     case RegistrationOutcome::ToolFailed:
     case RegistrationOutcome::HandedOver:

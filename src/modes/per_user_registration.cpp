@@ -174,7 +174,7 @@ RegistrationResult PerUserRegistration::Around(const CallSpan& span, const Entry
         result.lines.push_back({line, std::nullopt, {}});
     }
     if (result.outcome == RegistrationOutcome::Succeeded && !split.notKept.empty()) {
-        result.outcome = RegistrationOutcome::MachineKeysNotKept;
+        result.outcome = RegistrationOutcome::KeysNotKept;
     }
     return result;
 }

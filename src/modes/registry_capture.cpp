@@ -125,7 +125,7 @@ RegistrationResult RegistryCapture::Around(const CallSpan& span, const EntryPoin
         return ToolFailure(std::move(*failure), std::move(result));
     }
     if (result.lines.size() > linesBefore) {
-        result.outcome = RegistrationOutcome::MachineKeysNotKept;
+        result.outcome = RegistrationOutcome::KeysNotKept;
     }
     return result;
 }

@@ -15,9 +15,9 @@ enum class RegistrationOutcome {
     LoadFailed,
     EntryPointMissing,   // an entry point is exported under none of its names
     EntryPointFailed,    // an entry point returned a negative status
-    EntryPointFaulted,   // the fault guard caught a fault and wrote its message
-    MachineKeysNotKept,  // succeeded, but what the server wrote for the whole machine was not kept
-    ToolFailed,          // the tool's own work around the call failed; said on standard error
+    EntryPointFaulted,   // the fault guard caught a fault; the result holds its message
+    KeysNotKept,         // succeeded, but what the server wrote for the whole machine was not kept
+    ToolFailed,          // the tool's own work around the call failed; a line says why
     HandedOver,          // the library is for the twin's architecture, and the twin did the job
 };
 
