@@ -5,6 +5,7 @@
 #include "modes/registry_link.h"
 #include "modes/registry_redirection.h"
 #include "modes/scratch_key.h"
+#include "modes/user_keys.h"
 
 #include <optional>
 #include <vector>

@@ -5,6 +5,7 @@
 #include "modes/registry_access.h"
 #include "modes/registry_redirection.h"
 #include "modes/scratch_key.h"
+#include "modes/user_keys.h"
 #include "modes/whole_file_write.h"
 #include "platform/own_machine.h"
 

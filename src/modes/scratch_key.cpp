@@ -4,9 +4,6 @@
 #include "modes/registry_access.h"
 #include "platform/unique_handle.h"
 
-#include <sddl.h>
-
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -108,27 +105,4 @@ void ScratchKey::Delete() const {
 
 LSTATUS ScratchKey::CreateStandIn(const wchar_t* name, OwnedRegistryKey& standIn) const {
     return CreateKey(key_.Get(), name, standIn);
-}
-
-LSTATUS OpenUserClasses(OwnedRegistryKey& classes) {
-    return CreateKey(HKEY_CURRENT_USER, L"Software\\Classes", classes);
-}
-
-std::u16string OwnUserKeyName() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        return {};
-    }
-    const UniqueHandle ownedToken(token);
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::unique_ptr<BYTE[]> buffer(new BYTE[size]);
-    std::u16string name;
-    wchar_t* text = nullptr;
-    if (GetTokenInformation(token, TokenUser, buffer.get(), size, &size) &&
-        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.get())->User.Sid, &text)) {
-        name = Utf16FromWide(text);
-        LocalFree(text);
-    }
-    return name;
 }

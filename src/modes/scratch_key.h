@@ -33,10 +33,3 @@ private:
     OwnedRegistryKey key_;
     LSTATUS status_;
 };
-
-// Opens HKCU\Software\Classes, creating it when missing.
-LSTATUS OpenUserClasses(OwnedRegistryKey& classes);
-
-// The user this process runs as, by the name of its key below HKEY_USERS (its SID); empty when
-// unknown.
-std::u16string OwnUserKeyName();
