@@ -35,7 +35,7 @@ inline constexpr ExitStatusRow ExitStatuses[] = {
      "a fault outside the server call, for instance standard output could not be written, or the "
      "tool's own work around it failed (redirecting the registry, writing the capture file, "
      "`OleInitialize`), or with `/capture:` the server wrote what a `.reg` file cannot hold "
-     "(below); standard error says what"},
+     "([/capture:](docs/capture-mode.md)); standard error says what"},
     {ExitStatus::WrongUse,
      {"wrong use"},
      "wrong use: an unknown switch or too many arguments (the usage line is on standard error; "
@@ -45,7 +45,7 @@ inline constexpr ExitStatusRow ExitStatuses[] = {
     {ExitStatus::LoadFailed,
      {"the library could not be loaded"},
      "the library could not be loaded (standard error names the missing dependency or import, or "
-     "gives the system's reason; below)"},
+     "gives the system's reason; [loading a server](docs/loading.md))"},
     {ExitStatus::EntryPointMissing,
      {"the library exports no registration entry point, or no DllInstall for /i"},
      "the library exports neither entry point, or, with `/i`, no `DllInstall` (standard error "
