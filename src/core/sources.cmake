@@ -12,6 +12,7 @@ set(CORE_SOURCES
     pe_image.cpp
     pe_layout.cpp
     pe_version.cpp
+    per_user_split.cpp
     reg_file_limits.cpp
     registry_tree.cpp
     reg_file_writer.cpp

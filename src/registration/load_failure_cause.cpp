@@ -4,9 +4,10 @@
 #include "core/missing_dependency.h"
 #include "core/pe_image.h"
 #include "platform/file_bytes.h"
+#include "platform/own_machine.h"
 #include "platform/tool_directory.h"
 #include "platform/wide_text.h"
-#include "registration/architecture.h"
+#include "registration/twin_hand_over.h"
 
 #include <windows.h>
 
@@ -15,12 +16,6 @@
 #include <vector>
 
 namespace {
-
-#if defined(_WIN64)
-constexpr WORD OwnMachine = IMAGE_FILE_MACHINE_AMD64;
-#else
-constexpr WORD OwnMachine = IMAGE_FILE_MACHINE_I386;
-#endif
 
 std::string Folder(UINT(WINAPI* query)(LPWSTR, UINT)) {
     wchar_t folder[MAX_PATH];
