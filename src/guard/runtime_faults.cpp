@@ -8,6 +8,7 @@
 #include <bits/functexcept.h>
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -21,8 +22,21 @@ public:
     explicit LibraryFault(const char* message) noexcept {
         std::snprintf(message_, sizeof message_, "%s", message);
     }
+    // The library's formats give sizes as %zu, which msvcrt.dll names %Iu.
     LibraryFault(const char* format, std::va_list arguments) noexcept {
-        std::vsnprintf(message_, sizeof message_, format, arguments);
+        char msvcrtFormat[sizeof message_];
+        std::size_t length = 0;
+        for (const char* next = format; *next != '\0' && length + 2 < sizeof msvcrtFormat; ++next) {
+            if (next[0] == '%' && next[1] == 'z') {
+                msvcrtFormat[length++] = '%';
+                msvcrtFormat[length++] = 'I';
+                ++next;
+            } else {
+                msvcrtFormat[length++] = *next;
+            }
+        }
+        msvcrtFormat[length] = '\0';
+        std::vsnprintf(message_, sizeof message_, msvcrtFormat, arguments);
     }
     const char* what() const noexcept override { return message_; }
 
