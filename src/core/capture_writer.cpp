@@ -3,12 +3,14 @@
 #include "core/command.h"
 #include "core/reg_file_limits.h"
 #include "core/utf8_text.h"
+#include "core/wix_writer.h"
 
 namespace {
 
 // The first row is the one for every extension not listed.
 const CaptureFormat Formats[] = {
     {".reg", RegFileDocument},
+    {".wxs", WixDocument},
 };
 
 bool EndsWith(const std::string& text, const std::string& tail) {

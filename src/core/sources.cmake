@@ -13,4 +13,5 @@ set(CORE_SOURCES
     registry_tree.cpp
     reg_file_writer.cpp
     scratch_key_name.cpp
-    utf8_text.cpp)
+    utf8_text.cpp
+    wix_writer.cpp)
