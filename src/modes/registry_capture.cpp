@@ -8,6 +8,7 @@
 #include "modes/registry_access.h"
 #include "modes/registry_redirection.h"
 #include "platform/error_stream.h"
+#include "platform/wide_text.h"
 #include "modes/run_containment.h"
 
 #include <cstring>
@@ -41,6 +42,28 @@ enum StandInIndex : std::size_t {
     CurrentConfig,
     StandInCount
 };
+
+// The file the loader took for the library, still loaded after the call, and its short form.
+CapturedServer LoadedServer(const std::string& library) {
+    CapturedServer server;
+    server.path = Utf16FromUtf8(library);
+    // The longest path Windows has.
+    std::wstring path(32768, L'\0');
+    const DWORD capacity = static_cast<DWORD>(path.size());
+    const HMODULE module = GetModuleHandleW(WideFromUtf8(library).c_str());
+    const DWORD length = module != nullptr ? GetModuleFileNameW(module, path.data(), capacity) : 0;
+    if (length > 0 && length < capacity) {
+        server.path.assign(path.begin(), path.begin() + length);
+        const DWORD shortLength = GetShortPathNameW(path.c_str(), path.data(), capacity);
+        if (shortLength > 0 && shortLength < capacity) {
+            server.shortPath.assign(path.begin(), path.begin() + shortLength);
+        }
+    }
+#ifdef _WIN64
+    server.machine = CapturedServer::Machine::Amd64;
+#endif
+    return server;
+}
 
 }  // namespace
 
@@ -127,8 +150,7 @@ RegistrationOutcome RegistryCapture::Around(EntryPointKind, const GuardedCall& c
         sections.push_back({StandIns[CurrentConfig].FileName(), &written[CurrentConfig]});
     }
 
-    CapturedServer server;
-    server.path = Utf16FromUtf8(library_);
+    CapturedServer server = LoadedServer(library_);
     server.perUser = perUser_;
     const CaptureResult result = CaptureFormatFor(file_).write(sections, server);
     if (const auto* refusal = std::get_if<CaptureRefusal>(&result)) {
