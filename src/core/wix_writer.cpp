@@ -108,14 +108,19 @@ std::optional<std::u16string> StringOf(const std::vector<std::uint8_t>& data) {
 }
 
 // The strings of a REG_MULTI_SZ that is exactly its strings, each ended by a zero, and one
-// zero more; empty strings, which the list cannot hold, give an empty one among them.
+// zero more (or the empty list, no data or one zero); an empty string among them is one the
+// list cannot hold.
 std::optional<std::vector<std::u16string>> StringsOf(const std::vector<std::uint8_t>& data) {
     const std::u16string units = UnitsOf(data);
+    std::vector<std::u16string> strings;
+    // No data or one zero: the empty list.
+    if (data.size() % 2 == 0 && units.size() < 2 && (units.empty() || units[0] == 0)) {
+        return strings;
+    }
     if (data.size() % 2 != 0 || units.size() < 2 || units[units.size() - 1] != 0 ||
         units[units.size() - 2] != 0) {
         return std::nullopt;
     }
-    std::vector<std::u16string> strings;
     std::size_t start = 0;
     while (start + 1 < units.size()) {
         const std::size_t end = units.find(u'\0', start);

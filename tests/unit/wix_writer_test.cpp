@@ -165,6 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
                   Expect::LeftOut,
                   "left out of the WiX source: the value \"M\" of " + Key +
                       ", a REG_MULTI_SZ of fewer than two strings, which WiX writes as a REG_SZ"},
+        ValueCase{"EmptyMultiString", {u"M", RegMultiString, Bytes(Units(u"\0"))},
+                  Expect::LeftOut,
+                  "left out of the WiX source: the value \"M\" of " + Key +
+                      ", a REG_MULTI_SZ of fewer than two strings, which WiX writes as a REG_SZ"},
         ValueCase{"MultiStringWithAnEmptyOne", {u"M", RegMultiString, Bytes(Units(u"a\0\0b\0\0"))},
                   Expect::LeftOut,
                   "left out of the WiX source: the value \"M\" of " + Key +
