@@ -41,9 +41,15 @@ bool XmlCanHold(const std::u16string& text) {
     return true;
 }
 
+// An attribute's text as WiX reads it back: its preprocessor takes $$ for $, its binder !!( for
+// the !( that starts a bind-time variable; then XML's own escapes.
 std::string XmlAttribute(const std::u16string& text) {
     std::u16string escaped;
-    for (char16_t unit : text) {
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const char16_t unit = text[index];
+        if (unit == u'$' || (unit == u'!' && index + 1 < text.size() && text[index + 1] == u'(')) {
+            escaped += unit;
+        }
         switch (unit) {
         case u'&': escaped += u"&amp;"; break;
         case u'<': escaped += u"&lt;"; break;

@@ -24,7 +24,7 @@ const std::u16string InstalledFolder = u"C:\\Program Files\\Viewer\\";
 // ones, one outside the basic plane, and for strings the server's path, its folder and a file
 // in it.
 const std::u16string Tokens[] = {
-    u"a", u"Z", u" ", u"[", u"]", u"{", u"}", u"&", u"<", u"\"", u"#", u"~", u"\\",
+    u"a", u"Z", u" ", u"[", u"]", u"{", u"}", u"&", u"<", u"\"", u"#", u"$", u"!(", u"\\",
     u"\u00E9", u"\U0001F600", u"\t", u"\r\n", ServerPath, InstalledFolder, InstalledFolder + u"x.tlb",
 };
 constexpr std::size_t TokenCount = sizeof Tokens / sizeof Tokens[0];
@@ -41,7 +41,7 @@ struct Generator {
         const std::size_t length = input.ConsumeIntegralInRange<std::size_t>(keyName ? 1 : 0, 6);
         for (std::size_t index = 0; index < length; ++index) {
             // Key names hold no backslash nor a line end; paths only go in values.
-            const std::size_t pick = input.ConsumeIntegralInRange<std::size_t>(0, keyName ? 11 : TokenCount - 1);
+            const std::size_t pick = input.ConsumeIntegralInRange<std::size_t>(0, keyName ? 12 : TokenCount - 1);
             text += Tokens[pick];
         }
         if (input.ConsumeIntegralInRange(0, 63) == 0) {
@@ -135,7 +135,27 @@ struct Generator {
 // Windows Installer's formatted text undone: [\x] is x, the server's File and the installed
 // folder are their paths, and nothing else may stand in brackets; braces beside brackets would
 // be a condition, so there they must be escaped.
-std::optional<std::u16string> Deformatted(const std::u16string& text, const std::u16string& fileId) {
+std::optional<std::u16string> Formatting(const std::u16string& text, const std::u16string& fileId);
+
+// WiX's preprocessor takes $$ for $ (and a lone $ would start a variable), its binder !!( for !(.
+std::optional<std::u16string> Deformatted(const std::u16string& written, const std::u16string& fileId) {
+    std::u16string text;
+    for (std::size_t at = 0; at < written.size(); ++at) {
+        if (written[at] == u'$' || (written[at] == u'!' && written.compare(at, 3, u"!!(") == 0)) {
+            if (at + 1 >= written.size() || written[at + 1] != written[at]) {
+                return std::nullopt;
+            }
+            ++at;
+        } else if (written.compare(at, 2, u"!(") == 0) {
+            return std::nullopt;
+        }
+        text += written[at];
+    }
+    return Formatting(text, fileId);
+}
+
+// Windows Installer's formatting undone.
+std::optional<std::u16string> Formatting(const std::u16string& text, const std::u16string& fileId) {
     const bool brackets = text.find(u'[') != std::u16string::npos;
     std::u16string plain;
     for (std::size_t at = 0; at < text.size();) {

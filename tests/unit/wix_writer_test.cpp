@@ -143,6 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"XmlCharacters", {u"<&>\"", RegString, Text(u"a\tb\r\nc'd")}, Expect::Element,
                   "<RegistryValue Name=\"&lt;&amp;&gt;&quot;\" Type=\"string\" "
                   "Value=\"a&#x9;b&#xD;&#xA;c'd\" />\n"},
+        ValueCase{"PreprocessorAndBinderVariables", {u"$(var.X)", RegString, Text(u"$$ $x !(bind.y) !x")},
+                  Expect::Element,
+                  "<RegistryValue Name=\"$$(var.X)\" Type=\"string\" "
+                  "Value=\"$$$$ $$x !!(bind.y) !x\" />\n"},
         ValueCase{"NonAscii", {u"\u00e9", RegString, Text(u"\u65e5\U0001F600")}, Expect::Element,
                   "<RegistryValue Name=\"\xC3\xA9\" Type=\"string\" "
                   "Value=\"\xE6\x97\xA5\xF0\x9F\x98\x80\" />\n"},
@@ -317,9 +321,9 @@ TEST(WixDocument, RefusesWhatTheRegFileRefuses) {
 
 TEST(WixDocument, EscapesTheKeysName) {
     RegistryTree classes;
-    classes.subkeys.push_back({u"A [b] {c} & \"d\"", {}, {}});
+    classes.subkeys.push_back({u"A [b] {c} & \"d\" $e", {}, {}});
     EXPECT_NE(DocumentBytes(WixDocument({{u"HKEY_CLASSES_ROOT", &classes}}, Server()))
-                  .find("Key=\"A [\\[]b[\\]] [\\{]c[\\}] &amp; &quot;d&quot;\""),
+                  .find("Key=\"A [\\[]b[\\]] [\\{]c[\\}] &amp; &quot;d&quot; $$e\""),
               std::string::npos);
 }
 
