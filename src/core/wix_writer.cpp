@@ -374,6 +374,26 @@ private:
     bool keyPathTaken_;
 };
 
+// The other files of the server's folder that values name, which the installer must carry too,
+// in a comment (which cannot hold "--").
+std::string CarriedFilesComment(const std::vector<std::u16string>& files) {
+    std::u16string names;
+    for (const std::u16string& file : files) {
+        // Only a value left out, under a root WiX has none of, can name what XML cannot hold.
+        if (XmlCanHold(file)) {
+            names += (names.empty() ? u"" : u", ") + file;
+        }
+    }
+    if (names.empty()) {
+        return {};
+    }
+    for (std::size_t at = names.find(u"--"); at != std::u16string::npos; at = names.find(u"--", at)) {
+        names.insert(at + 1, 1, u' ');
+    }
+    return "        <!-- Named by the values: install these files of the server's folder beside it "
+           "too: " + Utf8FromUtf16(names) + " -->" + LineEnd;
+}
+
 std::optional<std::string> RefusalLine(const std::vector<RegFileSection>& sections) {
     const std::optional<RegFileRefusal> refusal = FirstRefusal(sections);
     if (!refusal) {
@@ -436,7 +456,7 @@ CaptureResult WixDocument(const std::vector<RegFileSection>& sections,
                        "      <Component Id=\"" + id + "\" Guid=\"*\"" + bitness + ">" + LineEnd +
                        "        <File Id=\"" + id + "\" Source=\"" + XmlAttribute(fileName) +
                        "\"" + (fileKeyPath ? " KeyPath=\"yes\"" : "") + " />" + LineEnd;
-    text += registry.Text();
+    text += registry.Text() + CarriedFilesComment(OtherFilesNamed(sections, server));
     text += "      </Component>" + LineEnd + "    </ComponentGroup>" + LineEnd + "  </Fragment>" +
             LineEnd + "</Wix>" + LineEnd;
     return CaptureDocument{text, std::move(registry.LeftOut())};

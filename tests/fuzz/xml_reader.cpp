@@ -171,6 +171,21 @@ private:
         }
     }
 
+    // A comment holds characters XML allows but not "--", and does not end in "-".
+    bool Comment() {
+        at_ += 4;
+        while (at_ < text_.size() && text_.compare(at_, 2, "--") != 0) {
+            if (!CodePoint()) {
+                return false;
+            }
+        }
+        if (text_.compare(at_, 3, "-->") != 0 || text_[at_ - 1] == '-') {
+            return false;
+        }
+        at_ += 3;
+        return true;
+    }
+
     std::optional<XmlElement> Element(int depth = 0) {
         if (depth > 64 || at_ >= text_.size() || text_[at_] != '<') {
             return std::nullopt;
@@ -188,6 +203,12 @@ private:
         ++at_;
         for (;;) {
             SkipSpace();
+            if (text_.compare(at_, 4, "<!--") == 0) {
+                if (!Comment()) {
+                    return std::nullopt;
+                }
+                continue;
+            }
             if (text_.compare(at_, 2, "</") == 0) {
                 at_ += 2;
                 if (Name() != element.name) {

@@ -2,9 +2,9 @@
 
 // A small XML 1.0 reader of the fuzz test's own, written apart from the WiX writer. It accepts
 // the part of XML such a source uses, and only when well-formed: the declaration, one root,
-// matched tags, quoted attributes, known references, valid UTF-8 of characters XML allows, and
-// no text but white space between tags. It gives the elements with attribute values as an XML
-// processor reports them, literal tabs and line ends normalised to spaces.
+// matched tags, quoted attributes, known references, comments, valid UTF-8 of characters XML
+// allows, and no text but white space between tags. It gives the elements with attribute values
+// as an XML processor reports them, literal tabs and line ends normalised to spaces.
 
 #include <optional>
 #include <string>

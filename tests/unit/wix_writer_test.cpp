@@ -274,6 +274,20 @@ TEST(WixDocument, IsOneFragmentWithTheServersFileInItsComponent) {
     EXPECT_EQ(DocumentBytes(WixDocument({{u"HKEY_LOCAL_MACHINE", &machine}}, Server())), expected);
 }
 
+TEST(WixDocument, NamesTheOtherFilesOfTheFolderThatValuesName) {
+    RegistryTree classes;
+    classes.subkeys.push_back(
+        {u"Viewer.1",
+         {{u"TypeLib", RegString, Text(u"C:\\Program Files\\Viewer\\viewer.tlb")},
+          {u"Help", RegString, Text(u"C:\\Program Files\\Viewer\\a--b.chm")}},
+         {}});
+    EXPECT_NE(DocumentBytes(WixDocument({{u"HKEY_CLASSES_ROOT", &classes}}, Server()))
+                  .find("        <!-- Named by the values: install these files of the server's "
+                        "folder beside it too: viewer.tlb, a- -b.chm -->\r\n"
+                        "      </Component>\r\n"),
+              std::string::npos);
+}
+
 TEST(WixDocument, AnX64ServersComponentWritesThe64BitRegistry) {
     CapturedServer server = Server();
     server.machine = CapturedServer::Machine::Amd64;
