@@ -7,10 +7,14 @@
 //   COMENROL_CAPTURED  the server's path as captured
 //   COMENROL_SCOPE     machine or user     COMENROL_FOLDER    the installed folder's name
 //   COMENROL_CLIENT    a ProgID the sample client then creates, or empty
+//   COMENROL_64        1 for an x64 package: it installs below the 64-bit Program Files, and
+//                      this 32-bit program reads the registry's 64-bit view and imports with
+//                      the 64-bit reg.exe
 
 #include "ansi_text.h"
 #include "child_process.h"
 #include "programs_under_test.h"
+#include "registry_key.h"
 #include "registry_snapshot.h"
 
 #include <gtest/gtest.h>
@@ -48,11 +52,11 @@ bool InstallersOwn(const std::wstring& path) {
 
 // The Software keys of HKEY_LOCAL_MACHINE (the classes among them) and HKEY_CURRENT_USER in one
 // map, each path led by its hive; Wine itself writes below System as programs start.
-RegistrySnapshot Registry() {
+RegistrySnapshot RegistryView(REGSAM view) {
     RegistrySnapshot both;
     for (const auto& [hive, name] : {std::pair{HKEY_LOCAL_MACHINE, L"HKLM\\Software"},
                                      std::pair{HKEY_CURRENT_USER, L"HKCU\\Software"}}) {
-        for (const auto& [path, data] : TakeRegistrySnapshot(hive, L"Software")) {
+        for (const auto& [path, data] : TakeRegistrySnapshot(hive, L"Software", view)) {
             both[name + path] = data;
         }
     }
@@ -181,7 +185,7 @@ RegistrySnapshot AsWixlWritesIt(const RegistrySnapshot& imported, const Paths& p
 }
 
 // Deletes the keys that after holds and before does not, the topmost of each branch whole.
-void DeleteNewKeys(const RegistrySnapshot& before, const RegistrySnapshot& after) {
+void DeleteNewKeys(const RegistrySnapshot& before, const RegistrySnapshot& after, REGSAM view) {
     for (const auto& [path, data] : after) {
         const std::size_t parent = path.rfind(L'\\');
         if (!data.empty() || path.find(L"\\:") != std::wstring::npos || before.count(path) != 0 ||
@@ -190,8 +194,12 @@ void DeleteNewKeys(const RegistrySnapshot& before, const RegistrySnapshot& after
         }
         const HKEY hive = path.compare(0, 4, L"HKLM") == 0 ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
         const std::wstring key = path.substr(5);
-        RegDeleteTreeW(hive, key.c_str());
-        RegDeleteKeyW(hive, key.c_str());
+        RegistryKey opened;
+        if (RegOpenKeyExW(hive, key.c_str(), 0, KEY_ALL_ACCESS | view, opened.Receive()) ==
+            ERROR_SUCCESS) {
+            RegDeleteTreeW(opened.Get(), nullptr);
+        }
+        RegDeleteKeyExW(hive, key.c_str(), view, 0);
     }
 }
 
@@ -211,7 +219,10 @@ TEST(InstalledPackage, WritesWhatTheRegFileWritesWithTheInstalledPathsAndRemoves
         paths.shortPath.assign(shortPath, shortLength);
     }
     const bool perUser = Setting("COMENROL_SCOPE") == "user";
-    paths.installed = Folder(perUser ? "LOCALAPPDATA" : "ProgramFiles", Setting("COMENROL_FOLDER"));
+    const bool x64 = Setting("COMENROL_64") == "1";
+    const auto Registry = [x64] { return RegistryView(x64 ? KEY_WOW64_64KEY : 0); };
+    const char* programFiles = x64 ? "ProgramW6432" : "ProgramFiles";
+    paths.installed = Folder(perUser ? "LOCALAPPDATA" : programFiles, Setting("COMENROL_FOLDER"));
 
     const RegistrySnapshot before = Registry();
     ASSERT_TRUE(EndedWell(RunCommand("msiexec /i \"" + package + "\" /qn")));
@@ -229,9 +240,10 @@ TEST(InstalledPackage, WritesWhatTheRegFileWritesWithTheInstalledPathsAndRemoves
     EXPECT_EQ(SnapshotDifferences(WithoutInstallersOwn(before), WithoutInstallersOwn(removed)), "")
         << "the removal leaves the registry as it was";
 
-    ASSERT_TRUE(EndedWell(RunCommand("reg import \"" + regFile + "\"")));
+    const std::string reg = x64 ? "C:\\windows\\sysnative\\reg.exe" : "reg";
+    ASSERT_TRUE(EndedWell(RunCommand(reg + " import \"" + regFile + "\"")));
     const RegistrySnapshot imported = Registry();
-    DeleteNewKeys(removed, imported);
+    DeleteNewKeys(removed, imported, x64 ? KEY_WOW64_64KEY : 0);
     EXPECT_EQ(SnapshotDifferences(AsWixlWritesIt(Written(removed, imported), paths),
                                   Written(before, installed)),
               "");
