@@ -296,6 +296,14 @@ void CheckKeys(const RegistryTree& key, const std::u16string& wixKey, const Sect
     }
 }
 
+std::size_t ValueCount(const RegistryTree& key) {
+    std::size_t count = key.values.size();
+    for (const RegistryTree& subkey : key.subkeys) {
+        count += ValueCount(subkey);
+    }
+    return count;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -344,24 +352,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t values = 0;
     std::size_t writable = 0;
     for (std::size_t index = 0; index < sections.size(); ++index) {
-        for (const RegistryTree& subkey : trees[index].subkeys) {
-            if (sections[index].root != nullptr) {
+        if (sections[index].root != nullptr) {
+            for (const RegistryTree& subkey : trees[index].subkeys) {
                 CheckKeys(subkey, sections[index].below + subkey.name, sections[index], component,
                           fileId, values);
-            }
-        }
-    }
-    for (std::size_t index = 0; index < sections.size(); ++index) {
-        std::vector<const RegistryTree*> pending;
-        for (const RegistryTree& subkey : trees[index].subkeys) {
-            pending.push_back(&subkey);
-        }
-        while (sections[index].root != nullptr && !pending.empty()) {
-            const RegistryTree* key = pending.back();
-            pending.pop_back();
-            writable += key->values.size();
-            for (const RegistryTree& subkey : key->subkeys) {
-                pending.push_back(&subkey);
+                writable += ValueCount(subkey);
             }
         }
     }
