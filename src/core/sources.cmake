@@ -9,6 +9,7 @@ set(CORE_SOURCES
     message_inserts.cpp
     missing_dependency.cpp
     pe_image.cpp
+    per_user_split.cpp
     reg_file_limits.cpp
     registry_tree.cpp
     reg_file_writer.cpp
