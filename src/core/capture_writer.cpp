@@ -3,6 +3,7 @@
 #include "core/command.h"
 #include "core/manifest_writer.h"
 #include "core/utf8_text.h"
+#include "core/wix_writer.h"
 
 namespace {
 
@@ -10,6 +11,7 @@ namespace {
 const CaptureFormat Formats[] = {
     {".reg", RegFileDocument},
     {".manifest", ManifestDocument},
+    {".wxs", WixDocument},
 };
 
 bool EndsWith(const std::string& text, const std::string& tail) {

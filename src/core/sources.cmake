@@ -4,6 +4,7 @@ set(CORE_SOURCES
     capture_writer.cpp
     command.cpp
     fault_message_text.cpp
+    installed_path.cpp
     library_path.cpp
     manifest_entries.cpp
     manifest_writer.cpp
@@ -18,4 +19,5 @@ set(CORE_SOURCES
     reg_file_writer.cpp
     scratch_key_name.cpp
     utf8_text.cpp
+    wix_writer.cpp
     xml_text.cpp)

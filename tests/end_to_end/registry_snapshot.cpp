@@ -18,7 +18,7 @@ std::string Described(DWORD type, const BYTE* data, DWORD size) {
     return text;
 }
 
-void Walk(HKEY key, const std::wstring& path, RegistrySnapshot& snapshot) {
+void Walk(HKEY key, const std::wstring& path, REGSAM view, RegistrySnapshot& snapshot) {
     snapshot[path] = "";
     std::vector<wchar_t> name(16384);
     std::vector<BYTE> data(1 << 16);
@@ -48,9 +48,9 @@ void Walk(HKEY key, const std::wstring& path, RegistrySnapshot& snapshot) {
         }
         const std::wstring subkeyName(name.data(), nameLength);
         RegistryKey subkey;
-        if (RegOpenKeyExW(key, subkeyName.c_str(), 0, KEY_READ, subkey.Receive()) ==
+        if (RegOpenKeyExW(key, subkeyName.c_str(), 0, KEY_READ | view, subkey.Receive()) ==
             ERROR_SUCCESS) {
-            Walk(subkey.Get(), path + L"\\" + subkeyName, snapshot);
+            Walk(subkey.Get(), path + L"\\" + subkeyName, view, snapshot);
         } else {
             snapshot[path + L"\\" + subkeyName] = "(cannot be opened)";
         }
@@ -59,11 +59,11 @@ void Walk(HKEY key, const std::wstring& path, RegistrySnapshot& snapshot) {
 
 }  // namespace
 
-RegistrySnapshot TakeRegistrySnapshot(HKEY hive, const std::wstring& key) {
+RegistrySnapshot TakeRegistrySnapshot(HKEY hive, const std::wstring& key, REGSAM view) {
     RegistrySnapshot snapshot;
     RegistryKey opened;
-    if (RegOpenKeyExW(hive, key.c_str(), 0, KEY_READ, opened.Receive()) == ERROR_SUCCESS) {
-        Walk(opened.Get(), L"", snapshot);
+    if (RegOpenKeyExW(hive, key.c_str(), 0, KEY_READ | view, opened.Receive()) == ERROR_SUCCESS) {
+        Walk(opened.Get(), L"", view, snapshot);
     }
     return snapshot;
 }

@@ -23,6 +23,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FormatCase{"Reg", "C:\\out\\viewer.reg", ".reg"},
                     FormatCase{"RegInCapitals", "VIEWER.REG", ".reg"},
                     FormatCase{"NoExtension", "viewer", ".reg"},
+                    FormatCase{"Wxs", "C:\\out\\viewer.wxs", ".wxs"},
+                    FormatCase{"WxsInCapitals", "VIEWER.WXS", ".wxs"},
                     FormatCase{"OtherExtension", "viewer.txt", ".reg"},
                     FormatCase{"ExtensionInAFolderName", "C:\\a.reg.d\\viewer", ".reg"},
                     FormatCase{"Manifest", "C:\\out\\viewer.sxs.manifest", ".manifest"},

@@ -1,0 +1,370 @@
+// Properties of the WiX writer on random trees: a tree of clean names and well-formed data is
+// never refused; what is written is well-formed XML to an independent reader, of the v4 schema,
+// and every value is either left out and named or read back exactly from its element once
+// Windows Installer's formatting ([\x], [#File], [INSTALLFOLDER]) is undone.
+
+#include "core/wix_writer.h"
+#include "property_check.h"
+#include "xml_reader.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::u16string ServerPath = u"C:\\Program Files\\Viewer\\viewer.dll";
+const std::u16string InstalledFolder = u"C:\\Program Files\\Viewer\\";
+
+// What names and strings are made of: the characters WiX and XML escape, braces, non-ASCII
+// ones, one outside the basic plane, and for strings the server's path, its folder and a file
+// in it.
+const std::u16string Tokens[] = {
+    u"a", u"Z", u" ", u"[", u"]", u"{", u"}", u"&", u"<", u"\"", u"#", u"$", u"!(", u"\\",
+    u"\u00E9", u"\U0001F600", u"\t", u"\r\n", ServerPath, InstalledFolder, InstalledFolder + u"x.tlb",
+};
+constexpr std::size_t TokenCount = sizeof Tokens / sizeof Tokens[0];
+
+// Units that no name or string of a WiX source can hold.
+const char16_t Unholdable[] = {0x01, 0xD800, 0xDC00, 0xFFFF};
+
+struct Generator {
+    FuzzedDataProvider& input;
+    bool dirty = false;
+
+    std::u16string Text(bool keyName) {
+        std::u16string text;
+        const std::size_t length = input.ConsumeIntegralInRange<std::size_t>(keyName ? 1 : 0, 6);
+        for (std::size_t index = 0; index < length; ++index) {
+            // Key names hold no backslash nor a line end; paths only go in values.
+            const std::size_t pick = input.ConsumeIntegralInRange<std::size_t>(0, keyName ? 12 : TokenCount - 1);
+            text += Tokens[pick];
+        }
+        if (input.ConsumeIntegralInRange(0, 63) == 0) {
+            text.insert(input.ConsumeIntegralInRange<std::size_t>(0, text.size()), 1,
+                        input.PickValueInArray(Unholdable));
+            dirty = true;
+        }
+        return text;
+    }
+
+    static std::vector<std::uint8_t> Bytes(const std::u16string& units) {
+        std::vector<std::uint8_t> data;
+        for (char16_t unit : units) {
+            data.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+            data.push_back(static_cast<std::uint8_t>(unit >> 8));
+        }
+        return data;
+    }
+
+    std::vector<std::uint8_t> Data(std::uint32_t type) {
+        if (input.ConsumeIntegralInRange(0, 31) == 0) {
+            // Anything at all, which a string or a number may not be.
+            dirty = dirty || type == RegString || type == RegExpandString ||
+                    type == RegMultiString || type == RegDword;
+            return input.ConsumeBytes<std::uint8_t>(input.ConsumeIntegralInRange(0, 16));
+        }
+        switch (type) {
+        case RegString:
+        case RegExpandString:
+            return Bytes(Text(false) + u'\0');
+        case RegMultiString: {
+            std::u16string list;
+            for (int count = input.ConsumeIntegralInRange(0, 3); count > 0; --count) {
+                list += Text(false) + u'\0';
+            }
+            return Bytes(list + u'\0');
+        }
+        case RegDword: {
+            std::vector<std::uint8_t> number = input.ConsumeBytes<std::uint8_t>(4);
+            number.resize(4);
+            return number;
+        }
+        default:
+            return input.ConsumeBytes<std::uint8_t>(input.ConsumeIntegralInRange(0, 16));
+        }
+    }
+
+    RegistryTree Tree(std::u16string name, int depth) {
+        RegistryTree tree;
+        tree.name = std::move(name);
+        if (depth < 2 && input.ConsumeIntegralInRange(0, 63) == 0) {
+            tree.link = true;
+            dirty = true;
+            return tree;
+        }
+        static const std::uint32_t types[] = {RegNone, RegString, RegExpandString, RegBinary,
+                                              RegDword, 5, RegMultiString, RegQword, 0x12345678};
+        for (int count = input.ConsumeIntegralInRange(0, 3); count > 0; --count) {
+            RegistryValueData value;
+            value.name = Text(false);
+            // A line end or tab in a name, which the .reg file refuses too.
+            for (char16_t unit : value.name) {
+                dirty = dirty || unit < 0x20;
+            }
+            bool taken = false;
+            for (const RegistryValueData& other : tree.values) {
+                taken = taken || other.name == value.name;
+            }
+            if (taken) {
+                continue;
+            }
+            value.type = input.PickValueInArray(types);
+            value.data = Data(value.type);
+            tree.values.push_back(std::move(value));
+        }
+        for (int count = depth == 0 ? 0 : input.ConsumeIntegralInRange(0, 2); count > 0; --count) {
+            // Names are unique among a key's subkeys, as in the registry.
+            std::u16string subkey = Text(true);
+            bool taken = false;
+            for (const RegistryTree& other : tree.subkeys) {
+                taken = taken || other.name == subkey;
+            }
+            if (!taken) {
+                tree.subkeys.push_back(Tree(std::move(subkey), depth - 1));
+            }
+        }
+        return tree;
+    }
+};
+
+// Windows Installer's formatted text undone: [\x] is x, the server's File and the installed
+// folder are their paths, and nothing else may stand in brackets; braces beside brackets would
+// be a condition, so there they must be escaped.
+std::optional<std::u16string> Formatting(const std::u16string& text, const std::u16string& fileId);
+
+// WiX's preprocessor takes $$ for $ (and a lone $ would start a variable), its binder !!( for !(.
+std::optional<std::u16string> Deformatted(const std::u16string& written, const std::u16string& fileId) {
+    std::u16string text;
+    for (std::size_t at = 0; at < written.size(); ++at) {
+        if (written[at] == u'$' || (written[at] == u'!' && written.compare(at, 3, u"!!(") == 0)) {
+            if (at + 1 >= written.size() || written[at + 1] != written[at]) {
+                return std::nullopt;
+            }
+            ++at;
+        } else if (written.compare(at, 2, u"!(") == 0) {
+            return std::nullopt;
+        }
+        text += written[at];
+    }
+    return Formatting(text, fileId);
+}
+
+// Windows Installer's formatting undone.
+std::optional<std::u16string> Formatting(const std::u16string& text, const std::u16string& fileId) {
+    const bool brackets = text.find(u'[') != std::u16string::npos;
+    std::u16string plain;
+    for (std::size_t at = 0; at < text.size();) {
+        const char16_t unit = text[at];
+        if (unit == u']' || (brackets && (unit == u'{' || unit == u'}'))) {
+            return std::nullopt;
+        }
+        if (unit != u'[') {
+            plain += unit;
+            ++at;
+            continue;
+        }
+        if (at + 3 < text.size() && text[at + 1] == u'\\' && text[at + 3] == u']') {
+            plain += text[at + 2];
+            at += 4;
+            continue;
+        }
+        const std::size_t end = text.find(u']', at + 1);
+        if (end == std::u16string::npos) {
+            return std::nullopt;
+        }
+        const std::u16string inside = text.substr(at + 1, end - at - 1);
+        if (inside == u"#" + fileId) {
+            plain += ServerPath;
+        } else if (inside == u"INSTALLFOLDER") {
+            plain += InstalledFolder;
+        } else {
+            return std::nullopt;
+        }
+        at = end + 1;
+    }
+    return plain;
+}
+
+std::u16string Units(const std::vector<std::uint8_t>& data) {
+    std::u16string units;
+    for (std::size_t index = 0; index + 1 < data.size(); index += 2) {
+        units += static_cast<char16_t>(data[index] | (data[index + 1] << 8));
+    }
+    return units;
+}
+
+// Whether a RegistryValue element gives the value's type and data back exactly.
+bool SameValue(const XmlElement& element, const RegistryValueData& value,
+               const std::u16string& fileId) {
+    const std::u16string* type = element.Attribute("Type");
+    const std::u16string* text = element.Attribute("Value");
+    if (type == nullptr) {
+        return false;
+    }
+    if (*type == u"multiString") {
+        std::u16string list;
+        for (const XmlElement& child : element.children) {
+            const std::u16string* string = child.Attribute("Value");
+            const std::optional<std::u16string> plain =
+                string != nullptr ? Deformatted(*string, fileId) : std::nullopt;
+            if (child.name != "MultiStringValue" || !plain) {
+                return false;
+            }
+            list += *plain + u'\0';
+        }
+        return value.type == RegMultiString && Units(value.data) == list + u'\0';
+    }
+    const std::optional<std::u16string> plain = text != nullptr ? Deformatted(*text, fileId) : std::nullopt;
+    if (!plain || !element.children.empty()) {
+        return false;
+    }
+    if (*type == u"string" || *type == u"expandable") {
+        return value.type == (*type == u"string" ? RegString : RegExpandString) &&
+               Units(value.data) == *plain + u'\0';
+    }
+    if (*type == u"integer") {
+        const std::string number(plain->begin(), plain->end());
+        const long long parsed = std::stoll(number);
+        const auto dword = static_cast<std::uint32_t>(parsed);
+        return value.type == RegDword && parsed >= -2147483648LL && parsed <= 2147483647LL &&
+               value.data == std::vector<std::uint8_t>{static_cast<std::uint8_t>(dword),
+                                                      static_cast<std::uint8_t>(dword >> 8),
+                                                      static_cast<std::uint8_t>(dword >> 16),
+                                                      static_cast<std::uint8_t>(dword >> 24)};
+    }
+    if (*type == u"binary") {
+        std::vector<std::uint8_t> bytes;
+        for (std::size_t index = 0; index + 1 < plain->size(); index += 2) {
+            bytes.push_back(static_cast<std::uint8_t>(std::stoi(
+                std::string{static_cast<char>((*plain)[index]), static_cast<char>((*plain)[index + 1])},
+                nullptr, 16)));
+        }
+        return value.type == RegBinary && plain->size() % 2 == 0 && bytes == value.data;
+    }
+    return false;
+}
+
+struct Section {
+    std::u16string path;
+    const char16_t* root;  // the Root attribute, or null for a root WiX has none of
+    std::u16string below;  // what the keys' Key attributes start with
+};
+
+// Every value of the key and its subkeys is in its element or among the lines left out.
+void CheckKeys(const RegistryTree& key, const std::u16string& wixKey, const Section& section,
+               const XmlElement& component, const std::u16string& fileId, std::size_t& values) {
+    const XmlElement* element = nullptr;
+    for (const XmlElement& child : component.children) {
+        const std::u16string* root = child.Attribute("Root");
+        const std::u16string* name = child.Attribute("Key");
+        const std::optional<std::u16string> plain =
+            name != nullptr ? Deformatted(*name, fileId) : std::nullopt;
+        if (child.name == "RegistryKey" && root != nullptr && *root == section.root && plain &&
+            *plain == wixKey) {
+            Check(element == nullptr, "each key has one element");
+            element = &child;
+        }
+    }
+    // A key above others needs none when none of its values is written.
+    Check(element != nullptr || !key.subkeys.empty(), "every key without subkeys has an element");
+    for (const XmlElement* child = element != nullptr ? element->children.data() : nullptr;
+         element != nullptr && child != element->children.data() + element->children.size();
+         ++child) {
+        Check(child->name == "RegistryValue", "a key's element holds only values");
+        const std::u16string* name = child->Attribute("Name");
+        const std::optional<std::u16string> plain =
+            name != nullptr ? Deformatted(*name, fileId) : std::u16string();
+        Check(plain.has_value(), "a value's name is formatted text of the known properties only");
+        bool found = false;
+        for (const RegistryValueData& value : key.values) {
+            if (value.name == *plain) {
+                Check(!found && SameValue(*child, value, fileId),
+                      "a value's element gives its type and data back exactly");
+                found = true;
+            }
+        }
+        Check(found, "every element is of a value the server wrote");
+        ++values;
+    }
+    for (const RegistryTree& subkey : key.subkeys) {
+        CheckKeys(subkey, wixKey + u"\\" + subkey.name, section, component, fileId, values);
+    }
+}
+
+std::size_t ValueCount(const RegistryTree& key) {
+    std::size_t count = key.values.size();
+    for (const RegistryTree& subkey : key.subkeys) {
+        count += ValueCount(subkey);
+    }
+    return count;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider input(data, size);
+    Generator generate{input};
+    CapturedServer server;
+    server.path = ServerPath;
+    server.shortPath = u"C:\\PROGRA~1\\Viewer\\viewer.dll";
+    server.perUser = input.ConsumeBool();
+    server.machine = input.ConsumeBool() ? CapturedServer::Machine::Amd64 : CapturedServer::Machine::X86;
+    const std::vector<Section> sections =
+        server.perUser ? std::vector<Section>{{u"HKEY_CURRENT_USER\\Software\\Classes", u"HKCU", u"Software\\Classes\\"},
+                                              {u"HKEY_CURRENT_USER", u"HKCU", u""}}
+                       : std::vector<Section>{{u"HKEY_CLASSES_ROOT", u"HKCR", u""},
+                                              {u"HKEY_LOCAL_MACHINE", u"HKLM", u""},
+                                              {u"HKEY_CURRENT_CONFIG", nullptr, u""}};
+    std::vector<RegistryTree> trees;
+    for (const Section& section : sections) {
+        trees.push_back(generate.Tree(section.path, 2));
+    }
+    std::vector<RegFileSection> captured;
+    for (std::size_t index = 0; index < sections.size(); ++index) {
+        captured.push_back({sections[index].path, &trees[index]});
+    }
+
+    const CaptureResult result = WixDocument(captured, server);
+    if (std::holds_alternative<CaptureRefusal>(result)) {
+        Check(generate.dirty, "clean names and well-formed data are never refused");
+        return 0;
+    }
+    const CaptureDocument& document = std::get<CaptureDocument>(result);
+    const std::optional<XmlElement> root = ReadXml(document.bytes);
+    Check(root.has_value(), "the document is well-formed XML");
+    const std::u16string* ns = root->Attribute("xmlns");
+    Check(root->name == "Wix" && ns != nullptr && *ns == u"http://wixtoolset.org/schemas/v4/wxs" &&
+              root->children.size() == 1 && root->children[0].name == "Fragment" &&
+              root->children[0].children.size() == 1 &&
+              root->children[0].children[0].name == "ComponentGroup" &&
+              root->children[0].children[0].children.size() == 1,
+          "one Fragment holds one ComponentGroup of one Component");
+    const XmlElement& component = root->children[0].children[0].children[0];
+    Check(component.name == "Component" && !component.children.empty() &&
+              component.children[0].name == "File",
+          "the Component holds the server's File first");
+    const std::u16string fileId = *component.children[0].Attribute("Id");
+    std::size_t values = 0;
+    std::size_t writable = 0;
+    for (std::size_t index = 0; index < sections.size(); ++index) {
+        if (sections[index].root != nullptr) {
+            for (const RegistryTree& subkey : trees[index].subkeys) {
+                CheckKeys(subkey, sections[index].below + subkey.name, sections[index], component,
+                          fileId, values);
+                writable += ValueCount(subkey);
+            }
+        }
+    }
+    const std::string valueLeftOut = "left out of the WiX source: ";
+    std::size_t valuesLeftOut = 0;
+    for (const std::string& line : document.leftOut) {
+        valuesLeftOut += line.compare(0, valueLeftOut.size(), valueLeftOut) == 0 ? 1 : 0;
+    }
+    Check(values + valuesLeftOut == writable, "every value is written or left out and named");
+    return 0;
+}
