@@ -4,6 +4,7 @@ set(CORE_SOURCES
     capture_writer.cpp
     command.cpp
     fault_message_text.cpp
+    installed_path.cpp
     library_path.cpp
     message_inserts.cpp
     missing_dependency.cpp
