@@ -1,6 +1,7 @@
 #include "core/capture_writer.h"
 
 #include "core/command.h"
+#include "core/nsis_writer.h"
 #include "core/reg_file_limits.h"
 #include "core/utf8_text.h"
 
@@ -9,6 +10,7 @@ namespace {
 // The first row is the one for every extension not listed.
 const CaptureFormat Formats[] = {
     {".reg", RegFileDocument},
+    {".nsh", NsisDocument},
 };
 
 bool EndsWith(const std::string& text, const std::string& tail) {

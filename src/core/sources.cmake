@@ -8,9 +8,11 @@ set(CORE_SOURCES
     library_path.cpp
     message_inserts.cpp
     missing_dependency.cpp
+    nsis_writer.cpp
     pe_image.cpp
     reg_file_limits.cpp
     registry_tree.cpp
     reg_file_writer.cpp
     scratch_key_name.cpp
+    shared_registry_keys.cpp
     utf8_text.cpp)
