@@ -346,6 +346,7 @@ void Document::WriteKey(const Root& root, const RegistryTree& key, const std::u1
         return;
     }
     const std::string place = Place(root, path);
+    bool written = false;
     for (const RegistryValueData& value : key.values) {
         if (value.name.size() > StringLimit) {
             Refuse("NSIS holds at most 1023 characters in a string, fewer than the name of a "
@@ -365,11 +366,12 @@ void Document::WriteKey(const Root& root, const RegistryTree& key, const std::u1
             leftOut_.push_back("not kept, " + writing.notKept + ": " + ValueName(value.name) +
                                " of " + KeyName(root, path));
         } else {
+            written = true;
             registering_ += "  " + writing.instruction + " " + place + " \"" +
                             Escaped(value.name) + "\" " + writing.data + LineEnd;
         }
     }
-    if (key.values.empty() && key.subkeys.empty()) {
+    if (!written && key.subkeys.empty()) {
         registering_ += "  WriteRegStr " + place + " " + KeyMaker + " \"\"" + LineEnd +
                         "  DeleteRegValue " + place + " " + KeyMaker + LineEnd;
     }
