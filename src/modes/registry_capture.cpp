@@ -130,6 +130,15 @@ RegistrationOutcome RegistryCapture::Around(EntryPointKind, const GuardedCall& c
     CapturedServer server;
     server.path = Utf16FromUtf8(library_);
     server.perUser = perUser_;
+    // Until the capture takes these from the loaded module: the short form of the path as given,
+    // and the tool's own architecture, which is the server's.
+    std::wstring shortPath(MAX_PATH, L'\0');
+    const std::wstring path(server.path.begin(), server.path.end());
+    const DWORD length = GetShortPathNameW(path.c_str(), shortPath.data(), MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+        server.shortPath.assign(shortPath.begin(), shortPath.begin() + length);
+    }
+    server.machine = sizeof(void*) == 8 ? CapturedServer::Machine::Amd64 : CapturedServer::Machine::X86;
     const CaptureResult result = CaptureFormatFor(file_).write(sections, server);
     if (const auto* refusal = std::get_if<CaptureRefusal>(&result)) {
         WriteErrorLine("comenrol: " + refusal->line);
