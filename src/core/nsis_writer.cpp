@@ -81,6 +81,10 @@ MergedRoots Merged(const std::vector<RegFileSection>& sections) {
             merged.unknown = section.path;
             continue;
         }
+        // As in the .reg file, the section's own key is not written, nor the keys above it.
+        if (section.tree->subkeys.empty()) {
+            continue;
+        }
         RegistryTree* key = &merged.trees[index];
         for (std::size_t start = split; start != std::u16string::npos && start < section.path.size();) {
             const std::size_t end = section.path.find(u'\\', start + 1);
@@ -368,7 +372,8 @@ void Document::WriteKey(const Root& root, const RegistryTree& key, const std::u1
         } else {
             written = true;
             registering_ += "  " + writing.instruction + " " + place + " \"" +
-                            Escaped(value.name) + "\" " + writing.data + LineEnd;
+                            Escaped(value.name) + "\"" +
+                            (writing.data.empty() ? "" : " " + writing.data) + LineEnd;
         }
     }
     if (!written && key.subkeys.empty()) {

@@ -110,6 +110,7 @@ const ValueCase ValueCases[] = {
     {"Binary", {u"B", RegBinary, {0x00, 0x7F, 0xFF}}, "WriteRegBin " + InKey + "\"B\" 007fff", ""},
     {"EmptyBinary", {u"B", RegBinary, {}}, "WriteRegBin " + InKey + "\"B\" \"\"", ""},
     {"None", {u"N", RegNone, {0x01, 0x02}}, "WriteRegNone " + InKey + "\"N\" 0102", ""},
+    {"EmptyNone", {u"N", RegNone, {}}, "WriteRegNone " + InKey + "\"N\"", ""},
     {"MultiString", {u"M", RegMultiString, Utf16Data(std::u16string(u"a\0b\0\0", 5))},
      "WriteRegMultiStr /REGEDIT5 " + InKey + "\"M\" 61,00,00,00,62,00,00,00,00,00", ""},
     {"ServerPath", String(u"", u"c:/build/viewer suite/VIEWER.DLL,1"),
