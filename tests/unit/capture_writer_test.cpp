@@ -24,7 +24,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"RegInCapitals", "VIEWER.REG", ".reg"},
                     FormatCase{"NoExtension", "viewer", ".reg"},
                     FormatCase{"OtherExtension", "viewer.txt", ".reg"},
-                    FormatCase{"ExtensionInAFolderName", "C:\\a.reg.d\\viewer", ".reg"}),
+                    FormatCase{"ExtensionInAFolderName", "C:\\a.reg.d\\viewer", ".reg"},
+                    FormatCase{"NsisInclude", "C:\\out\\Viewer.NSH", ".nsh"}),
     [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST(RegFileDocument, IsTheRegFileOrItsRefusal) {
