@@ -110,11 +110,11 @@ const char* Unwritable(const std::u16string& text) {
             IsLowSurrogate(text[index + 1])) {
             ++index;
         } else if (IsHighSurrogate(text[index]) || IsLowSurrogate(text[index])) {
-            return "half a surrogate pair, which UTF-8 cannot carry, in ";
+            return "it holds half a surrogate pair, which UTF-8 cannot carry";
         }
     }
     if (text.size() >= 2 && text.compare(text.size() - 2, 2, u"$\\") == 0) {
-        return "an end in $\\, which makensis reads as an escaped quote, in ";
+        return "it ends in $\\, which makensis reads as an escaped quote";
     }
     return nullptr;
 }
@@ -205,13 +205,17 @@ std::string TypeName(std::uint32_t type) {
     }
 }
 
-// One value's instruction, or why NSIS cannot write it exactly.
+// One value's instruction, or why NSIS cannot write it: a value it cannot type is left out, one
+// it cannot write exactly refused.
 struct ValueWriting {
     std::string instruction;  // from the instruction's name to the value's name, or empty
     std::string data;
-    std::string notKept;      // the reason, when instruction is empty
-    bool refused = false;     // text makensis cannot read back, rather than a value left out
+    std::string reason;       // when instruction is empty
+    bool refused = false;
 };
+
+ValueWriting LeftOut(std::string reason) { return {{}, {}, std::move(reason), false}; }
+ValueWriting Refused(std::string reason) { return {{}, {}, std::move(reason), true}; }
 
 class Document {
 public:
@@ -227,7 +231,7 @@ private:
     void DeleteKey(const Root& root, const RegistryTree& key, const std::u16string& path);
     ValueWriting ValueOf(const RegistryValueData& value);
     std::string WithInstalledPaths(const std::u16string& text);
-    void Refuse(const std::string& reason, const Root& root, const std::u16string& path);
+    void Refuse(const std::string& what);
 
     const CapturedServer& server_;
     std::string registering_;
@@ -241,13 +245,14 @@ std::string KeyName(const Root& root, const std::u16string& path) {
     return Utf8FromUtf16(root.name + (path.empty() ? std::u16string() : u"\\" + path));
 }
 
-std::string ValueName(const std::u16string& name) {
-    return name.empty() ? std::string("the default value") : "\"" + Utf8FromUtf16(name) + "\"";
+std::string ValueLine(const std::u16string& name, const Root& root, const std::u16string& path) {
+    return (name.empty() ? std::string("the default value") : "the value \"" + Utf8FromUtf16(name) + "\"") +
+           " of " + KeyName(root, path);
 }
 
-void Document::Refuse(const std::string& reason, const Root& root, const std::u16string& path) {
+void Document::Refuse(const std::string& what) {
     if (!refusal_) {
-        refusal_ = "nothing captured, " + reason + KeyName(root, path);
+        refusal_ = "nothing captured, an NSIS include cannot hold " + what;
     }
 }
 
@@ -272,13 +277,16 @@ std::string Document::WithInstalledPaths(const std::u16string& text) {
     return written;
 }
 
+const char* const TooLong = "NSIS holds at most 1023 characters in a string";
+const char* const TooMuchData = "makensis takes at most 3072 bytes of data";
+
 ValueWriting StringWriting(const char* instruction, const std::u16string& text,
                            const std::string& written) {
     if (text.size() > StringLimit) {
-        return {{}, {}, "NSIS holds at most 1023 characters in a string, fewer than this value", false};
+        return Refused(TooLong);
     }
     if (const char* reason = Unwritable(text)) {
-        return {{}, {}, reason, true};
+        return Refused(reason);
     }
     return {instruction, "\"" + written + "\"", {}, false};
 }
@@ -286,7 +294,7 @@ ValueWriting StringWriting(const char* instruction, const std::u16string& text,
 ValueWriting DataWriting(const char* instruction, const std::vector<std::uint8_t>& data,
                          std::string text) {
     if (data.size() > DataLimit) {
-        return {{}, {}, "NSIS writes at most 3072 bytes of data, fewer than this value holds", false};
+        return Refused(TooMuchData);
     }
     return {instruction, std::move(text), {}, false};
 }
@@ -297,8 +305,8 @@ ValueWriting Document::ValueOf(const RegistryValueData& value) {
     case RegExpandString: {
         const std::optional<std::u16string> text = StringData(value.data);
         if (!text) {
-            return {{}, {}, "NSIS writes a string as its characters and one terminating zero, "
-                            "which the data of this one is not", false};
+            return Refused("NSIS writes a string as its characters and one terminating zero, which "
+                           "its data is not");
         }
         const char* instruction = value.type == RegString ? "WriteRegStr" : "WriteRegExpandStr";
         return StringWriting(instruction, *text,
@@ -306,8 +314,7 @@ ValueWriting Document::ValueOf(const RegistryValueData& value) {
     }
     case RegDword:
         if (value.data.size() != 4) {
-            return {{}, {}, "NSIS writes a REG_DWORD as 4 bytes, which the data of this one is not",
-                    false};
+            return Refused("NSIS writes a REG_DWORD as 4 bytes, which its data is not");
         }
         return {"WriteRegDWORD", "0x" + Hex({value.data.rbegin(), value.data.rend()}, ""), {},
                 false};
@@ -319,18 +326,21 @@ ValueWriting Document::ValueOf(const RegistryValueData& value) {
     case RegMultiString:
         break;
     default:
-        return {{}, {}, "NSIS cannot write a value of type " + TypeName(value.type), false};
+        return LeftOut("NSIS cannot write a value of type " + TypeName(value.type));
     }
     const std::size_t size = value.data.size();
     if (size < 4 || value.data[size - 1] || value.data[size - 2] || value.data[size - 3] ||
         value.data[size - 4]) {
-        return {{}, {}, "NSIS writes a multi-string only when its data ends in two zero "
-                        "characters, which the data of this one does not", false};
+        return Refused("makensis takes a multi-string only when its data ends in two zero "
+                       "characters");
+    }
+    if (size > DataLimit) {
+        return Refused(TooMuchData);
     }
     for (const PathPiece& piece : InstalledPathPieces(DataUnits(value.data), server_)) {
         if (piece.kind != PathPiece::Kind::Text) {
-            return {{}, {}, "NSIS writes a multi-string as fixed bytes, so the installed path "
-                            "cannot stand in this one for the server's", false};
+            return LeftOut("NSIS writes a multi-string as fixed bytes, where the installed path "
+                           "cannot stand for the server's");
         }
     }
     return DataWriting("WriteRegMultiStr /REGEDIT5", value.data, Hex(value.data, ","));
@@ -345,30 +355,24 @@ std::string Place(const Root& root, const std::u16string& path) {
 
 void Document::WriteKey(const Root& root, const RegistryTree& key, const std::u16string& path) {
     if (path.size() > StringLimit) {
-        Refuse("NSIS holds at most 1023 characters in a string, fewer than the path of ", root,
-               path);
+        Refuse("the name of the key " + KeyName(root, path) + ": " + TooLong);
         return;
     }
     const std::string place = Place(root, path);
     bool written = false;
     for (const RegistryValueData& value : key.values) {
-        if (value.name.size() > StringLimit) {
-            Refuse("NSIS holds at most 1023 characters in a string, fewer than the name of a "
-                   "value of ",
-                   root, path);
-            return;
-        }
-        if (const char* reason = Unwritable(value.name)) {
-            Refuse(std::string(reason) + "the name of " + ValueName(value.name) + " of ", root,
-                   path);
+        const char* nameProblem =
+            value.name.size() > StringLimit ? TooLong : Unwritable(value.name);
+        if (nameProblem) {
+            Refuse("the name of " + ValueLine(value.name, root, path) + ": " + nameProblem);
             return;
         }
         const ValueWriting writing = ValueOf(value);
         if (writing.refused) {
-            Refuse(writing.notKept + ValueName(value.name) + " of ", root, path);
+            Refuse(ValueLine(value.name, root, path) + " exactly: " + writing.reason);
         } else if (writing.instruction.empty()) {
-            leftOut_.push_back("not kept, " + writing.notKept + ": " + ValueName(value.name) +
-                               " of " + KeyName(root, path));
+            leftOut_.push_back("left out of the NSIS include: " + ValueLine(value.name, root, path) +
+                               ", " + writing.reason);
         } else {
             written = true;
             registering_ += "  " + writing.instruction + " " + place + " \"" +
@@ -462,14 +466,10 @@ std::string RefusalLine(const RegFileRefusal& refusal) {
     const std::string key = Printable(refusal.keyPath);
     switch (refusal.reason) {
     case RegFileRefusal::Reason::KeyName:
-        return "nothing captured, the name of the key " + key +
-               " holds a control character or half a surrogate pair, which comenrol writes into "
-               "no file";
+        return "nothing captured, an NSIS include cannot hold the name of the key " + key;
     case RegFileRefusal::Reason::ValueName:
-        return "nothing captured, the name of the value \"" + Printable(refusal.valueName) +
-               "\" of " + key +
-               " holds a control character or half a surrogate pair, which comenrol writes into "
-               "no file";
+        return "nothing captured, an NSIS include cannot hold the name of the value \"" +
+               Printable(refusal.valueName) + "\" of " + key;
     case RegFileRefusal::Reason::Link:
         break;
     }

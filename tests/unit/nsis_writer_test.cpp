@@ -119,37 +119,29 @@ const ValueCase ValueCases[] = {
      "WriteRegStr " + InKey + "\"\" \"$INSTDIR\\viewer.dll\"", ""},
     {"FolderAndEntry", String(u"", u"\"C:\\Build\\Viewer Suite\" C:\\Build\\Viewer Suite\\help\\a.chm"),
      "WriteRegStr " + InKey + "\"\" \"$\\\"$INSTDIR$\\\" $INSTDIR\\help\\a.chm\"", ""},
-    {"Qword", {u"Q", RegQword, {1, 2, 3, 4, 5, 6, 7, 8}}, "",
-     "not kept, NSIS cannot write a value of type REG_QWORD: \"Q\" of HKEY_CLASSES_ROOT\\Viewer.1"},
-    {"OtherType", {u"", 0x12345678, {1}}, "",
-     "not kept, NSIS cannot write a value of type type 305419896: the default value of "
-     "HKEY_CLASSES_ROOT\\Viewer.1"},
-    {"ShortDword", {u"D", RegDword, {1, 2}}, "",
-     "not kept, NSIS writes a REG_DWORD as 4 bytes, which the data of this one is not: \"D\" of "
-     "HKEY_CLASSES_ROOT\\Viewer.1"},
-    {"StringWithoutItsZero", {u"S", RegString, Utf16Data(u"ab")}, "",
-     "not kept, NSIS writes a string as its characters and one terminating zero, which the data "
-     "of this one is not: \"S\" of HKEY_CLASSES_ROOT\\Viewer.1"},
-    {"StringWithAZeroInside", {u"S", RegString, Utf16Data(std::u16string(u"a\0b\0", 4))}, "",
-     "not kept, NSIS writes a string as its characters and one terminating zero, which the data "
-     "of this one is not: \"S\" of HKEY_CLASSES_ROOT\\Viewer.1"},
-    {"StringTooLong", String(u"S", std::u16string(1024, u'x')), "",
-     "not kept, NSIS holds at most 1023 characters in a string, fewer than this value: \"S\" of "
-     "HKEY_CLASSES_ROOT\\Viewer.1"},
     {"StringOfTheLongestLength", String(u"S", std::u16string(1023, u'x')),
      "WriteRegStr " + InKey + "\"S\" \"" + std::string(1023, 'x') + "\"", ""},
-    {"BinaryTooLong", {u"B", RegBinary, std::vector<std::uint8_t>(3073, 1)}, "",
-     "not kept, NSIS writes at most 3072 bytes of data, fewer than this value holds: \"B\" of "
-     "HKEY_CLASSES_ROOT\\Viewer.1"},
-    {"MultiStringWithoutItsEnd", {u"M", RegMultiString, Utf16Data(std::u16string(u"a\0", 2))}, "",
-     "not kept, NSIS writes a multi-string only when its data ends in two zero characters, which "
-     "the data of this one does not: \"M\" of HKEY_CLASSES_ROOT\\Viewer.1"},
+    {"BinaryOfTheLargestSize", {u"B", RegBinary, std::vector<std::uint8_t>(3072, 0xAB)},
+     "WriteRegBin " + InKey + "\"B\" " + [] {
+         std::string hex;
+         for (int index = 0; index < 3072; ++index) {
+             hex += "ab";
+         }
+         return hex;
+     }(),
+     ""},
+    {"Qword", {u"Q", RegQword, {1, 2, 3, 4, 5, 6, 7, 8}}, "",
+     "left out of the NSIS include: the value \"Q\" of HKEY_CLASSES_ROOT\\Viewer.1, NSIS cannot "
+     "write a value of type REG_QWORD"},
+    {"OtherType", {u"", 0x12345678, {1}}, "",
+     "left out of the NSIS include: the default value of HKEY_CLASSES_ROOT\\Viewer.1, NSIS cannot "
+     "write a value of type type 305419896"},
     {"MultiStringNamingTheServer",
      {u"M", RegMultiString,
       Utf16Data(std::u16string(u"C:\\Build\\Viewer Suite\\viewer.dll\0\0", 34))},
      "",
-     "not kept, NSIS writes a multi-string as fixed bytes, so the installed path cannot stand in "
-     "this one for the server's: \"M\" of HKEY_CLASSES_ROOT\\Viewer.1"},
+     "left out of the NSIS include: the value \"M\" of HKEY_CLASSES_ROOT\\Viewer.1, NSIS writes a "
+     "multi-string as fixed bytes, where the installed path cannot stand for the server's"},
 };
 
 class NsisValue : public testing::TestWithParam<ValueCase> {};
@@ -309,29 +301,50 @@ RegistryTree Link(const std::u16string& name) {
     return link;
 }
 
+const std::string Refused = "nothing captured, an NSIS include cannot hold ";
+const std::string OfTheKey = " of HKEY_CLASSES_ROOT\\Viewer.1";
+
 const RefusalCase RefusalCases[] = {
     {"Link", Link(u"Viewer.1"),
      "nothing captured, the server made a registry link, which an NSIS include cannot hold: "
      "HKEY_CLASSES_ROOT\\Viewer.1"},
     {"KeyNameWithALineEnd", Key(u"a\nb", {}),
-     "nothing captured, the name of the key HKEY_CLASSES_ROOT\\a<U+000A>b holds a control "
-     "character or half a surrogate pair, which comenrol writes into no file"},
+     Refused + "the name of the key HKEY_CLASSES_ROOT\\a<U+000A>b"},
     {"ValueNameWithATab", Key(u"Viewer.1", {String(u"a\tb", u"x")}),
-     "nothing captured, the name of the value \"a<U+0009>b\" of HKEY_CLASSES_ROOT\\Viewer.1 holds "
-     "a control character or half a surrogate pair, which comenrol writes into no file"},
+     Refused + "the name of the value \"a<U+0009>b\"" + OfTheKey},
     {"ValueNameEndingInDollarBackslash", Key(u"Viewer.1", {String(u"c$\\", u"x")}),
-     "nothing captured, an end in $\\, which makensis reads as an escaped quote, in the name of "
-     "\"c$\\\" of HKEY_CLASSES_ROOT\\Viewer.1"},
+     Refused + "the name of the value \"c$\\\"" + OfTheKey +
+         ": it ends in $\\, which makensis reads as an escaped quote"},
+    {"ValueNameTooLong", Key(u"Viewer.1", {String(std::u16string(1024, u'n'), u"x")}),
+     Refused + "the name of the value \"" + std::string(1024, 'n') + "\"" + OfTheKey +
+         ": NSIS holds at most 1023 characters in a string"},
     {"ValueEndingInDollarBackslash", Key(u"Viewer.1", {String(u"Share", u"\\\\server\\c$\\")}),
-     "nothing captured, an end in $\\, which makensis reads as an escaped quote, in \"Share\" of "
-     "HKEY_CLASSES_ROOT\\Viewer.1"},
+     Refused + "the value \"Share\"" + OfTheKey +
+         " exactly: it ends in $\\, which makensis reads as an escaped quote"},
     {"ValueWithHalfASurrogatePair",
      Key(u"Viewer.1", {{u"", RegString, {0x00, 0xD8, 0x00, 0x00}}}),
-     "nothing captured, half a surrogate pair, which UTF-8 cannot carry, in the default value of "
-     "HKEY_CLASSES_ROOT\\Viewer.1"},
-    {"ValueNameTooLong", Key(u"Viewer.1", {String(std::u16string(1024, u'n'), u"x")}),
-     "nothing captured, NSIS holds at most 1023 characters in a string, fewer than the name of a "
-     "value of HKEY_CLASSES_ROOT\\Viewer.1"},
+     Refused + "the default value" + OfTheKey +
+         " exactly: it holds half a surrogate pair, which UTF-8 cannot carry"},
+    {"StringWithoutItsZero", Key(u"Viewer.1", {{u"S", RegString, Utf16Data(u"ab")}}),
+     Refused + "the value \"S\"" + OfTheKey +
+         " exactly: NSIS writes a string as its characters and one terminating zero, which its "
+         "data is not"},
+    {"StringWithAZeroInside",
+     Key(u"Viewer.1", {{u"S", RegExpandString, Utf16Data(std::u16string(u"a\0b\0", 4))}}),
+     Refused + "the value \"S\"" + OfTheKey +
+         " exactly: NSIS writes a string as its characters and one terminating zero, which its "
+         "data is not"},
+    {"StringTooLong", Key(u"Viewer.1", {String(u"S", std::u16string(1024, u'x'))}),
+     Refused + "the value \"S\"" + OfTheKey + " exactly: NSIS holds at most 1023 characters in a string"},
+    {"ShortDword", Key(u"Viewer.1", {{u"D", RegDword, {1, 2}}}),
+     Refused + "the value \"D\"" + OfTheKey +
+         " exactly: NSIS writes a REG_DWORD as 4 bytes, which its data is not"},
+    {"BinaryTooLong", Key(u"Viewer.1", {{u"B", RegBinary, std::vector<std::uint8_t>(3073, 1)}}),
+     Refused + "the value \"B\"" + OfTheKey + " exactly: makensis takes at most 3072 bytes of data"},
+    {"MultiStringWithoutItsEnd",
+     Key(u"Viewer.1", {{u"M", RegMultiString, Utf16Data(std::u16string(u"a\0", 2))}}),
+     Refused + "the value \"M\"" + OfTheKey +
+         " exactly: makensis takes a multi-string only when its data ends in two zero characters"},
 };
 
 class NsisRefusal : public testing::TestWithParam<RefusalCase> {};
@@ -354,9 +367,10 @@ TEST(NsisDocument, RefusesAKeyPathLongerThanAnNsisString) {
     RegistryTree classes = Key(u"", {}, {deep});
     const std::string path(250, 'k');
     EXPECT_EQ(TextOf(Written({{u"HKEY_CLASSES_ROOT", &classes}})),
-              "REFUSED nothing captured, NSIS holds at most 1023 characters in a string, fewer than "
-              "the path of HKEY_CLASSES_ROOT\\" +
-                  path + "\\" + path + "\\" + path + "\\" + path + "\\" + path);
+              "REFUSED nothing captured, an NSIS include cannot hold the name of the key "
+              "HKEY_CLASSES_ROOT\\" +
+                  path + "\\" + path + "\\" + path + "\\" + path + "\\" + path +
+                  ": NSIS holds at most 1023 characters in a string");
 }
 
 struct MacroNameCase {
