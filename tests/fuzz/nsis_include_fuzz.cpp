@@ -1,6 +1,5 @@
-// Properties of the NSIS include on random trees: a tree with a link or a name no captured file
-// carries is refused, and only such a tree or one with text makensis cannot read back; any other
-// include is read by an independent reader of its lines, and its first macro, run on an empty
+// Properties of the NSIS include on random trees: exactly a tree with a link, a name no captured
+// file carries or a value NSIS cannot write exactly is refused; any other include is read by an independent reader of its lines, and its first macro, run on an empty
 // registry, writes every key and every value but the ones named as left out, byte for byte,
 // with $INSTDIR read as the captured folder; its second macro then leaves no value behind and no
 // key but the shared ones.
@@ -65,8 +64,14 @@ const std::uint32_t ValueTypes[] = {RegNone, RegString, RegExpandString, RegBina
 
 RegistryValueData ValueFrom(FuzzedDataProvider& input, std::u16string name) {
     RegistryValueData value{std::move(name), input.PickValueInArray(ValueTypes), {}};
-    if (input.ConsumeBool()) {
-        value.data = input.ConsumeBytes<std::uint8_t>(input.ConsumeIntegralInRange(0, 24));
+    const bool textual = value.type == RegString || value.type == RegExpandString ||
+                      value.type == RegMultiString;
+    // Mostly what a server writes; now and then bytes of any length, which a string or a
+    // REG_DWORD is refused for.
+    if (!textual || input.ConsumeIntegralInRange(0, 15) == 0) {
+        const bool dword = value.type == RegDword && input.ConsumeIntegralInRange(0, 15) != 0;
+        value.data = input.ConsumeBytes<std::uint8_t>(
+            dword ? 4 : input.ConsumeIntegralInRange<std::size_t>(0, 24));
         return value;
     }
     std::u16string text;
@@ -156,18 +161,40 @@ bool CleanString(const RegistryValueData& value, std::u16string& text) {
     return true;
 }
 
-// Whether the tree below the section's key holds what makensis cannot read back from any
-// string: a name or a string value ending in $\, or half a surrogate pair in a string value.
-bool Unreadable(const RegistryTree& tree) {
+// Whether NSIS can write the value exactly: a string is its characters and one zero, which hold
+// no half of a surrogate pair and do not end in $\ (which makensis reads as an escaped quote),
+// a REG_DWORD 4 bytes, a multi-string ends in two zero characters, and data is 3072 bytes at most.
+bool Writable(const RegistryValueData& value) {
+    std::u16string text;
+    const std::size_t size = value.data.size();
+    switch (value.type) {
+    case RegString:
+    case RegExpandString:
+        return CleanString(value, text) && !EndsInDollarBackslash(text) && !HasLoneSurrogate(text);
+    case RegDword:
+        return size == 4;
+    case RegMultiString:
+        if (size < 4 || value.data[size - 1] || value.data[size - 2] || value.data[size - 3] ||
+            value.data[size - 4]) {
+            return false;
+        }
+        break;
+    default:
+        break;
+    }
+    return size <= 3072;
+}
+
+// Whether the tree below the section's key holds a value NSIS cannot write exactly, or a value
+// name ending in $\.
+bool HoldsUnwritable(const RegistryTree& tree) {
     for (const RegistryValueData& value : tree.values) {
-        std::u16string text;
-        if (EndsInDollarBackslash(value.name) ||
-            (CleanString(value, text) && (EndsInDollarBackslash(text) || HasLoneSurrogate(text)))) {
+        if (EndsInDollarBackslash(value.name) || !Writable(value)) {
             return true;
         }
     }
     for (const RegistryTree& subkey : tree.subkeys) {
-        if (Unreadable(subkey)) {
+        if (HoldsUnwritable(subkey)) {
             return true;
         }
     }
@@ -324,15 +351,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     server.machine = input.ConsumeBool() ? CapturedServer::Machine::Amd64 : CapturedServer::Machine::X86;
 
     const CaptureResult result = NsisDocument(sections, server);
-    const bool mustRefuse = FirstRefusal(sections).has_value();
-    const bool mayRefuse =
-        mustRefuse || Unreadable(classes) || Unreadable(machine) || Unreadable(userClasses);
-    if (const auto* refusal = std::get_if<CaptureRefusal>(&result)) {
-        Check(mayRefuse && !refusal->line.empty(),
-              "only a tree with a link or what no NSIS string holds is refused, with a line");
+    const bool refuse = FirstRefusal(sections).has_value() || HoldsUnwritable(classes) ||
+                        HoldsUnwritable(machine) || HoldsUnwritable(userClasses);
+    const auto* refusal = std::get_if<CaptureRefusal>(&result);
+    Check((refusal != nullptr) == refuse,
+          "a tree is refused exactly when it holds a link, a name no captured file carries or a "
+          "value NSIS cannot write exactly");
+    if (refusal != nullptr) {
+        Check(!refusal->line.empty(), "a refusal says why");
         return 0;
     }
-    Check(!mustRefuse, "a tree with a link or a name no captured file carries is refused");
     const CaptureDocument& document = std::get<CaptureDocument>(result);
     const auto macros = ReadNsisInclude(document.bytes, Folder);
     Check(macros.has_value(), "the reader reads every line");
