@@ -1,11 +1,11 @@
 #include "core/nsis_writer.h"
 
 #include "core/installed_path.h"
+#include "core/nsis_string.h"
 #include "core/reg_file_limits.h"
 #include "core/shared_registry_keys.h"
 #include "core/utf8_text.h"
 
-#include <cstdio>
 #include <optional>
 
 namespace {
@@ -96,56 +96,6 @@ MergedRoots Merged(const std::vector<RegFileSection>& sections) {
         MergeInto(*key, below);
     }
     return merged;
-}
-
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-// Why makensis cannot read text back from a quoted string, or null when it can: half a surrogate
-// pair, which UTF-8 cannot carry, or a dollar sign and a backslash at the end, which it reads as
-// an escaped quote (however the dollar sign is written) and so finds no end to the string.
-const char* Unwritable(const std::u16string& text) {
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        if (IsHighSurrogate(text[index]) && index + 1 < text.size() &&
-            IsLowSurrogate(text[index + 1])) {
-            ++index;
-        } else if (IsHighSurrogate(text[index]) || IsLowSurrogate(text[index])) {
-            return "it holds half a surrogate pair, which UTF-8 cannot carry";
-        }
-    }
-    if (text.size() >= 2 && text.compare(text.size() - 2, 2, u"$\\") == 0) {
-        return "it ends in $\\, which makensis reads as an escaped quote";
-    }
-    return nullptr;
-}
-
-// Inside a quoted string makensis expands defines (${X}), environment variables ($%X%) and the
-// $\ escapes before it reads $$, so a dollar sign before \, { or % goes as ${U+24}, the character
-// by its number, which only variables ($X) are read from again, and any other as $$. Control
-// characters go by their number too, but for the three NSIS names. For text Unwritable passes.
-std::string Escaped(const std::u16string& text) {
-    std::string escaped;
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        const char16_t unit = text[index];
-        char buffer[16];
-        if (IsHighSurrogate(unit) && index + 1 < text.size()) {
-            escaped += Utf8FromUtf16(text.substr(index, 2));
-            ++index;
-        } else if (unit == u'"') {
-            escaped += "$\\\"";
-        } else if (unit == u'\t' || unit == u'\r' || unit == u'\n') {
-            escaped += unit == u'\t' ? "$\\t" : unit == u'\r' ? "$\\r" : "$\\n";
-        } else if (unit == u'$') {
-            const char16_t next = index + 1 < text.size() ? text[index + 1] : u' ';
-            escaped += next == u'\\' || next == u'{' || next == u'%' ? "${U+24}" : "$$";
-        } else if (unit < 0x20 || unit == 0x7F) {
-            std::snprintf(buffer, sizeof buffer, "${U+%X}", static_cast<unsigned>(unit));
-            escaped += buffer;
-        } else {
-            escaped += Utf8FromUtf16(std::u16string(1, unit));
-        }
-    }
-    return escaped;
 }
 
 std::string Hex(const std::vector<std::uint8_t>& data, const char* separator) {
@@ -271,7 +221,7 @@ std::string Document::WithInstalledPaths(const std::u16string& text) {
             written += "$INSTDIR\\";
             break;
         }
-        written += Escaped(piece.kind == PathPiece::Kind::ServerFile ? ServerFileName(server_)
+        written += NsisEscaped(piece.kind == PathPiece::Kind::ServerFile ? ServerFileName(server_)
                                                                      : piece.text);
     }
     return written;
@@ -285,7 +235,7 @@ ValueWriting StringWriting(const char* instruction, const std::u16string& text,
     if (text.size() > StringLimit) {
         return Refused(TooLong);
     }
-    if (const char* reason = Unwritable(text)) {
+    if (const char* reason = NsisUnwritable(text)) {
         return Refused(reason);
     }
     return {instruction, "\"" + written + "\"", {}, false};
@@ -310,7 +260,7 @@ ValueWriting Document::ValueOf(const RegistryValueData& value) {
         }
         const char* instruction = value.type == RegString ? "WriteRegStr" : "WriteRegExpandStr";
         return StringWriting(instruction, *text,
-                             Unwritable(*text) ? std::string() : WithInstalledPaths(*text));
+                             NsisUnwritable(*text) ? std::string() : WithInstalledPaths(*text));
     }
     case RegDword:
         if (value.data.size() != 4) {
@@ -350,7 +300,7 @@ const char* const LineEnd = "\r\n";
 
 // Where the instructions of a key point: its root and its path as one quoted NSIS string.
 std::string Place(const Root& root, const std::u16string& path) {
-    return std::string(root.nsisName) + " \"" + Escaped(path) + "\"";
+    return std::string(root.nsisName) + " \"" + NsisEscaped(path) + "\"";
 }
 
 void Document::WriteKey(const Root& root, const RegistryTree& key, const std::u16string& path) {
@@ -362,7 +312,7 @@ void Document::WriteKey(const Root& root, const RegistryTree& key, const std::u1
     bool written = false;
     for (const RegistryValueData& value : key.values) {
         const char* nameProblem =
-            value.name.size() > StringLimit ? TooLong : Unwritable(value.name);
+            value.name.size() > StringLimit ? TooLong : NsisUnwritable(value.name);
         if (nameProblem) {
             Refuse("the name of " + ValueLine(value.name, root, path) + ": " + nameProblem);
             return;
@@ -376,7 +326,7 @@ void Document::WriteKey(const Root& root, const RegistryTree& key, const std::u1
         } else {
             written = true;
             registering_ += "  " + writing.instruction + " " + place + " \"" +
-                            Escaped(value.name) + "\"" +
+                            NsisEscaped(value.name) + "\"" +
                             (writing.data.empty() ? "" : " " + writing.data) + LineEnd;
         }
     }
@@ -403,7 +353,7 @@ void Document::DeleteKey(const Root& root, const RegistryTree& key, const std::u
     for (const RegistryValueData& value : key.values) {
         // Only what the first macro wrote: a value left out may be the machine's own.
         if (!ValueOf(value).instruction.empty()) {
-            unregistering_ += "  DeleteRegValue " + place + " \"" + Escaped(value.name) + "\"" +
+            unregistering_ += "  DeleteRegValue " + place + " \"" + NsisEscaped(value.name) + "\"" +
                               LineEnd;
         }
     }
@@ -495,13 +445,6 @@ std::string NsisMacroSuffix(const std::u16string& serverPath) {
         suffix += plain ? static_cast<char>(unit) : '_';
     }
     return suffix.empty() ? "server" : suffix;
-}
-
-std::optional<std::string> NsisQuoted(const std::u16string& text) {
-    if (Unwritable(text)) {
-        return std::nullopt;
-    }
-    return "\"" + Escaped(text) + "\"";
 }
 
 CaptureResult NsisDocument(const std::vector<RegFileSection>& sections,

@@ -6,16 +6,11 @@
 
 #include "core/capture_writer.h"
 
-#include <optional>
 #include <string>
 
 // The macros' names: Register_NAME and Unregister_NAME, NAME being the server's file name
 // without its extension, every character NSIS does not take in a name made an underscore.
 std::string NsisMacroSuffix(const std::u16string& serverPath);
-
-// The quoted NSIS string that makensis reads back as text, or nothing when it reads no string
-// back as this text: half a surrogate pair, or a dollar sign and a backslash at the end.
-std::optional<std::string> NsisQuoted(const std::u16string& text);
 
 CaptureResult NsisDocument(const std::vector<RegFileSection>& sections,
                            const CapturedServer& server);

@@ -8,6 +8,7 @@ set(CORE_SOURCES
     library_path.cpp
     message_inserts.cpp
     missing_dependency.cpp
+    nsis_string.cpp
     nsis_writer.cpp
     pe_image.cpp
     reg_file_limits.cpp

@@ -1,5 +1,6 @@
 #include "core/nsis_writer.h"
 
+#include "core/nsis_string.h"
 #include "core/shared_registry_keys.h"
 
 #include <gtest/gtest.h>
