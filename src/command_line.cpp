@@ -1,8 +1,8 @@
 #include "command_line.h"
 
 #include "core/command.h"
+#include "core/exit_status.h"
 #include "modes/registry_mode.h"
-#include "modes/run_containment.h"
 #include "platform/console_stream.h"
 #include "platform/error_stream.h"
 #include "platform/wide_command_line.h"
@@ -13,51 +13,67 @@
 #include <string>
 #include <vector>
 
-static_assert(ExitServerEndedProcess == ServerEndedProcessExitStatus);
-
 namespace {
 
-int ExitStatusFor(const RegistrationResult& result) {
-    switch (result.outcome) {
+const char* const ToolPrefix = "comenrol: ";
+
+void WriteToolLine(const ReportLine& line) {
+    WriteErrorLine(ToolPrefix + line.text + (line.code ? SystemCodeText(*line.code) : "") +
+                   line.after);
+}
+
+// Called by a registry mode while the server ends the process; the mode ends it.
+UINT WriteServerEndedProcess(const ReportLine& line) {
+    WriteToolLine(line);
+    return ExitStatusNumber(ExitStatus::ServerEndedProcess);
+}
+
+ExitStatus ExitStatusFor(RegistrationOutcome outcome) {
+    switch (outcome) {
     case RegistrationOutcome::Succeeded:
-        return ExitSucceeded;
+        return ExitStatus::Done;
     case RegistrationOutcome::LoadFailed:
-        return ExitLoadFailed;
+        return ExitStatus::LoadFailed;
     case RegistrationOutcome::EntryPointMissing:
-        return ExitEntryPointMissing;
+        return ExitStatus::EntryPointMissing;
     case RegistrationOutcome::EntryPointFailed:
-        return ExitRegistrationFailed;
+        return ExitStatus::EntryPointFailed;
     case RegistrationOutcome::EntryPointFaulted:
-        return ExitEntryPointFaulted;
-    case RegistrationOutcome::MachineKeysNotKept:
-        return ExitMachineKeysNotKept;
+        return ExitStatus::EntryPointFaulted;
+    case RegistrationOutcome::KeysNotKept:
+        return ExitStatus::KeysNotKept;
     case RegistrationOutcome::ToolFailed:
-        return ExitToolFailed;
     case RegistrationOutcome::HandedOver:
-        return static_cast<int>(result.twinExitStatus);
+        break;
     }
-    return ExitUnhandledFault;
+    return ExitStatus::ToolFailed;
 }
 
 RegistrationResult RunRegistration(const Command& command) {
     RegistrationOptions options;
     if (command.initializeOle) {
-        if (!InitializeOle()) {
-            return {RegistrationOutcome::ToolFailed};
+        if (std::optional<ReportLine> failure = InitializeOle()) {
+            return ToolFailure(std::move(*failure));
         }
         options.oleInitialized = true;
     }
-    const std::unique_ptr<CallSurroundings> mode = RegistryModeFor(command);
+    const std::unique_ptr<CallSurroundings> mode =
+        RegistryModeFor(command, WriteServerEndedProcess);
     options.surroundings = mode.get();
-    const bool unregister = command.operation == Operation::Unregister;
-    if (command.callInstall) {
-        return InstallServerDll(
-            command.library,
-            InstallRequest{!unregister, command.installCommandLine, !command.skipRegistration},
-            options);
+    return CallRegistrationEntry(command.library, CallPlan(command), options);
+}
+
+int Reported(const RegistrationResult& result) {
+    if (result.faultMessage) {
+        StandardOutput().WriteLine(*result.faultMessage);
     }
-    return unregister ? UnregisterServerDll(command.library, options)
-                      : RegisterServerDll(command.library, options);
+    for (const ReportLine& line : result.lines) {
+        WriteToolLine(line);
+    }
+    if (result.outcome == RegistrationOutcome::HandedOver) {
+        return static_cast<int>(result.twinExitStatus);
+    }
+    return ExitStatusNumber(ExitStatusFor(result.outcome));
 }
 
 }  // namespace
@@ -67,22 +83,21 @@ int RunCommandLine() {
     switch (command.operation) {
     case Operation::Usage:
         StandardOutput().WriteLine(UsageLine);
-        return ExitSucceeded;
+        return ExitStatusNumber(ExitStatus::Done);
     case Operation::Help:
         for (const std::string& line : HelpLines()) {
             StandardOutput().WriteLine(line);
         }
-        return ExitSucceeded;
+        return ExitStatusNumber(ExitStatus::Done);
     case Operation::WrongUse:
         if (!command.wrongUseReason.empty()) {
-            WriteErrorLine(command.wrongUseReason);
+            WriteToolLine({command.wrongUseReason, std::nullopt, {}});
         }
         WriteErrorLine(UsageLine);
-        return ExitWrongUse;
+        return ExitStatusNumber(ExitStatus::WrongUse);
     case Operation::Register:
     case Operation::Unregister:
-    case Operation::Capture:
         break;
     }
-    return ExitStatusFor(RunRegistration(command));
+    return Reported(RunRegistration(command));
 }

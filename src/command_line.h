@@ -1,19 +1,8 @@
 #pragma once
 
-// The tool's entry: this process's command line parsed and carried out, and the exit statuses.
-
-enum ExitStatus : int {
-    ExitSucceeded = 0,
-    ExitUnhandledFault = 1,
-    ExitToolFailed = 1,  // the tool's own work around the call, said on standard error
-    ExitWrongUse = 2,
-    ExitLoadFailed = 3,
-    ExitEntryPointMissing = 4,
-    ExitRegistrationFailed = 5,
-    ExitEntryPointFaulted = 6,
-    ExitMachineKeysNotKept = 7,
-    ExitServerEndedProcess = 8,  // ended where it happens, by the registry modes
-};
+// The tool's entry: this process's command line parsed and carried out. The one place that
+// writes the tool's own lines on standard error and turns outcomes into exit statuses
+// (core/exit_status.h).
 
 // Parses this process's command line and carries it out; gives the exit status.
 int RunCommandLine();

@@ -1,5 +1,7 @@
 #include "core/command.h"
 
+#include "core/exit_status.h"
+
 const char* const UsageLine = "comenrol [/r|/u] dllname";
 
 std::string UpperCaseAscii(std::string text) {
@@ -9,10 +11,6 @@ std::string UpperCaseAscii(std::string text) {
         }
     }
     return text;
-}
-
-bool IsSwitch(const std::string& argument, const char* upperCaseLiteral) {
-    return UpperCaseAscii(argument) == upperCaseLiteral;
 }
 
 namespace {
@@ -45,6 +43,63 @@ Command WrongUse(std::string reason) {
 
 std::string Quoted(const std::string& argument) { return "'" + argument + "'"; }
 
+// The switches given so far that put nothing of their own into the command.
+struct SwitchesGiven {
+    bool registration = false;
+    bool unregistration = false;
+    bool capture = false;
+    bool silent = false;
+    std::string skipRegistration;  // /n as given, empty when not given
+};
+
+// Takes one switch into command; gives what makes it wrong use, to follow the argument in the
+// line, or nothing.
+std::string TakeSwitch(const std::string& argument, Command& command, SwitchesGiven& given) {
+    const std::string upperCased = UpperCaseAscii(argument);
+    bool repeated = false;
+    const auto take = [&repeated](bool& switchGiven) {
+        repeated = switchGiven;
+        switchGiven = true;
+    };
+    if (upperCased == "/R") {
+        take(given.registration);
+    } else if (upperCased == "/U") {
+        take(given.unregistration);
+    } else if (upperCased == "/USER") {
+        take(command.perUser);
+    } else if (upperCased == "/OLE") {
+        take(command.initializeOle);
+    } else if (upperCased == "/S") {
+        // There is never a message box to silence.
+        take(given.silent);
+    } else if (IsInstallSwitch(upperCased)) {
+        repeated = command.install.has_value();
+        command.install = InstallRequest{
+            upperCased == "/I" ? std::string() : argument.substr(InstallPrefix.size()), true};
+    } else if (upperCased == "/N") {
+        repeated = !given.skipRegistration.empty();
+        given.skipRegistration = argument;
+    } else if (IsCaptureSwitch(upperCased)) {
+        take(given.capture);
+        command.captureFile = argument.substr(CapturePrefix.size());
+        if (!repeated && command.captureFile->empty()) {
+            return "needs a file name after the colon";
+        }
+    } else {
+        return "is not a switch of comenrol";
+    }
+    if (repeated) {
+        return "is given more than once";
+    }
+    if (given.registration && given.unregistration) {
+        return std::string("cannot go with ") + (upperCased == "/R" ? "'/u'" : "'/r'");
+    }
+    if (given.capture && given.unregistration) {
+        return std::string("cannot go with ") + (upperCased == "/U" ? "'/capture:'" : "'/u'");
+    }
+    return "";
+}
+
 }  // namespace
 
 Command ParseCommand(const std::vector<std::string>& arguments) {
@@ -59,144 +114,36 @@ Command ParseCommand(const std::vector<std::string>& arguments) {
         }
         return command;
     }
-
     bool anyOption = false;
     for (std::size_t index = 0; index + 1 < arguments.size(); ++index) {
         anyOption = anyOption || IsOptionSwitch(UpperCaseAscii(arguments[index]));
     }
-    // Command lines without the options keep their old answer to wrong use: the usage line.
-    auto wrongUse = [anyOption](const std::string& reason) {
-        return WrongUse(anyOption ? "comenrol: " + reason : std::string());
+    const auto wrongUse = [anyOption](const std::string& reason) {
+        return WrongUse(anyOption ? reason : std::string());
     };
-
-    bool registerGiven = false;
-    bool unregisterGiven = false;
-    bool captureGiven = false;
-    bool silentGiven = false;
-    std::string skipRegistrationSwitch;
+    SwitchesGiven given;
     for (std::size_t index = 0; index + 1 < arguments.size(); ++index) {
-        const std::string& argument = arguments[index];
-        const std::string upperCased = UpperCaseAscii(argument);
-        bool repeated = false;
-        if (upperCased == "/R") {
-            repeated = registerGiven;
-            registerGiven = true;
-        } else if (upperCased == "/U") {
-            repeated = unregisterGiven;
-            unregisterGiven = true;
-        } else if (upperCased == "/USER") {
-            repeated = command.perUser;
-            command.perUser = true;
-        } else if (upperCased == "/OLE") {
-            repeated = command.initializeOle;
-            command.initializeOle = true;
-        } else if (upperCased == "/S") {
-            // There is never a message box to silence.
-            repeated = silentGiven;
-            silentGiven = true;
-        } else if (IsInstallSwitch(upperCased)) {
-            repeated = command.callInstall;
-            command.callInstall = true;
-            command.installCommandLine =
-                upperCased == "/I" ? std::string() : argument.substr(InstallPrefix.size());
-        } else if (upperCased == "/N") {
-            repeated = command.skipRegistration;
-            command.skipRegistration = true;
-            skipRegistrationSwitch = argument;
-        } else if (IsCaptureSwitch(upperCased)) {
-            repeated = captureGiven;
-            captureGiven = true;
-            command.captureFile = argument.substr(CapturePrefix.size());
-            if (!repeated && command.captureFile.empty()) {
-                return wrongUse(Quoted(argument) + " needs a file name after the colon");
-            }
-        } else {
-            return wrongUse(Quoted(argument) + " is not a switch of comenrol");
-        }
-        if (repeated) {
-            return wrongUse(Quoted(argument) + " is given more than once");
-        }
-        if (registerGiven && unregisterGiven) {
-            return wrongUse(Quoted(argument) + " cannot go with " +
-                            (upperCased == "/R" ? "'/u'" : "'/r'"));
-        }
-        if (captureGiven && unregisterGiven) {
-            return wrongUse(Quoted(argument) + " cannot go with " +
-                            (upperCased == "/U" ? "'/capture:'" : "'/u'"));
+        const std::string wrong = TakeSwitch(arguments[index], command, given);
+        if (!wrong.empty()) {
+            return wrongUse(Quoted(arguments[index]) + " " + wrong);
         }
     }
-    if (command.skipRegistration && !command.callInstall) {
-        return wrongUse(Quoted(skipRegistrationSwitch) +
-                        " goes only with '/i': without DllInstall it leaves nothing to call");
+    if (!given.skipRegistration.empty()) {
+        if (!command.install) {
+            return wrongUse(Quoted(given.skipRegistration) +
+                            " goes only with '/i': without DllInstall it leaves nothing to call");
+        }
+        command.install->withRegistration = false;
     }
-    command.operation = captureGiven      ? Operation::Capture
-                        : unregisterGiven ? Operation::Unregister
-                                          : Operation::Register;
+    command.operation = given.unregistration ? Operation::Unregister : Operation::Register;
     command.library = arguments.back();
     return command;
 }
 
 namespace {
 
-// The options that are switches of their own, in the order they are written back.
-struct OptionSwitch {
-    const char* text;
-    bool Command::*given;
-};
-
-const OptionSwitch optionSwitches[] = {
-    {"/user", &Command::perUser},
-    {"/ole", &Command::initializeOle},
-};
-
-}  // namespace
-
-bool operator==(const Command& left, const Command& right) {
-    return left.operation == right.operation && left.library == right.library &&
-           left.perUser == right.perUser && left.initializeOle == right.initializeOle &&
-           left.captureFile == right.captureFile && left.callInstall == right.callInstall &&
-           left.installCommandLine == right.installCommandLine &&
-           left.skipRegistration == right.skipRegistration &&
-           left.wrongUseReason == right.wrongUseReason;
-}
-
-std::vector<std::string> CommandArguments(const Command& command) {
-    std::vector<std::string> arguments;
-    // Always the operation's switch: a lone argument is the library, whatever it looks like.
-    switch (command.operation) {
-    case Operation::Usage:
-    case Operation::WrongUse:
-        return arguments;
-    case Operation::Help:
-        return {"/?"};
-    case Operation::Register:
-        arguments.push_back("/r");
-        break;
-    case Operation::Unregister:
-        arguments.push_back("/u");
-        break;
-    case Operation::Capture:
-        arguments.push_back("/capture:" + command.captureFile);
-        break;
-    }
-    for (const OptionSwitch& option : optionSwitches) {
-        if (command.*option.given) {
-            arguments.push_back(option.text);
-        }
-    }
-    if (command.callInstall) {
-        arguments.push_back(
-            command.installCommandLine.empty() ? "/i" : "/i:" + command.installCommandLine);
-    }
-    if (command.skipRegistration) {
-        arguments.push_back("/n");
-    }
-    arguments.push_back(command.library);
-    return arguments;
-}
-
-const std::vector<std::string>& HelpLines() {
-    static const std::vector<std::string> lines = {
+std::vector<std::string> SwitchLines() {
+    std::vector<std::string> lines = {
         "comenrol [/r|/u] [/user] [/ole] dllname",
         "comenrol /capture:FILE [/user] [/ole] dllname",
         "comenrol /?",
@@ -217,17 +164,22 @@ const std::vector<std::string>& HelpLines() {
         "  /?             this help",
         "",
         "exit status:",
-        "  0  done",
-        "  1  the tool itself failed; standard error says why",
-        "  2  wrong use",
-        "  3  the library could not be loaded",
-        "  4  the library exports no registration entry point, or no DllInstall for /i",
-        "  5  an entry point returned a failure status; a call after it is not made",
-        "  6  an entry point raised a fault; its message is on standard output",
-        "  7  with /user: done in the user's classes, but keys the server wrote or created",
-        "     for the whole machine were not kept (standard error names them)",
-        "  8  with /user or /capture:, the server ended the process during an entry point;",
-        "     nothing was captured; with /user, only the classes it wrote before stay",
     };
+    return lines;
+}
+
+}  // namespace
+
+const std::vector<std::string>& HelpLines() {
+    static const std::vector<std::string> lines = [] {
+        std::vector<std::string> all = SwitchLines();
+        for (const ExitStatusRow& row : ExitStatuses) {
+            all.push_back("  " + std::to_string(ExitStatusNumber(row.status)) + "  " + row.help[0]);
+            if (row.help[1] != nullptr) {
+                all.push_back(std::string("     ") + row.help[1]);
+            }
+        }
+        return all;
+    }();
     return lines;
 }

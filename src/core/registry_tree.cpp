@@ -62,43 +62,77 @@ const RegistryTree* FindSubkey(const RegistryTree& tree, const std::u16string& p
     return key;
 }
 
-std::vector<WrittenKey> KeysWrittenOutside(const RegistryTree& tree,
-                                           const std::u16string& keptPath) {
-    std::vector<WrittenKey> written;
-    const RegistryTree* key = &tree;
-    std::u16string keyPath;
-    std::u16string rest = keptPath;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find(u'\\');
-        const std::u16string next = rest.substr(0, end);
-        rest = end == std::u16string::npos ? std::u16string() : rest.substr(end + 1);
-        if (!key->values.empty()) {
-            written.push_back({keyPath, true});
+namespace {
+
+enum class Place { Outside, OnTheWay, Kept };
+
+bool SamePrefix(const std::u16string& path, const std::u16string& kept) {
+    return kept.size() > path.size() && kept[path.size()] == u'\\' &&
+           SameRegistryName(kept.substr(0, path.size()), path);
+}
+
+Place PlaceOf(const std::u16string& path, const std::vector<std::u16string>& keptPaths) {
+    Place place = Place::Outside;
+    for (const std::u16string& kept : keptPaths) {
+        if (SameRegistryName(path, kept)) {
+            return Place::Kept;
         }
-        const RegistryTree* onTheWay = nullptr;
-        for (const RegistryTree& subkey : key->subkeys) {
-            if (SameRegistryName(subkey.name, next)) {
-                onTheWay = &subkey;
-            } else {
-                AddWrittenKeys(subkey, Joined(keyPath, subkey.name), written);
-            }
+        if (path.empty() || SamePrefix(path, kept)) {
+            place = Place::OnTheWay;
         }
-        if (onTheWay == nullptr) {
-            return written;
-        }
-        key = onTheWay;
-        keyPath = Joined(keyPath, onTheWay->name);
     }
+    return place;
+}
+
+// key is the tree's own or on the way to a kept path: its subkeys outside are walked before
+// those on the way are taken further down.
+void AddKeysBesideTheWay(const RegistryTree& key, const std::u16string& path,
+                         const std::vector<std::u16string>& keptPaths,
+                         std::vector<WrittenKey>& written) {
+    if (!key.values.empty()) {
+        written.push_back({path, true});
+    }
+    std::vector<std::pair<const RegistryTree*, std::u16string>> onTheWay;
+    for (const RegistryTree& subkey : key.subkeys) {
+        const std::u16string subkeyPath = Joined(path, subkey.name);
+        switch (PlaceOf(subkeyPath, keptPaths)) {
+        case Place::Outside:
+            AddWrittenKeys(subkey, subkeyPath, written);
+            break;
+        case Place::OnTheWay:
+            onTheWay.emplace_back(&subkey, subkeyPath);
+            break;
+        case Place::Kept:
+            break;
+        }
+    }
+    for (const auto& [subkey, subkeyPath] : onTheWay) {
+        if (!subkey->link) {
+            AddKeysBesideTheWay(*subkey, subkeyPath, keptPaths, written);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<WrittenKey> KeysWrittenOutside(const RegistryTree& tree,
+                                           const std::vector<std::u16string>& keptPaths) {
+    std::vector<WrittenKey> written;
+    AddKeysBesideTheWay(tree, u"", keptPaths, written);
     return written;
 }
 
-std::vector<std::u16string> LinkPaths(const RegistryTree& tree) {
+std::vector<std::u16string> LinkPaths(const RegistryTree& tree,
+                                      const std::vector<std::u16string>& keptPaths) {
     std::vector<std::u16string> links;
     // Each key with its path; reversed on the stack so that the first subkey comes out first.
     std::vector<std::pair<const RegistryTree*, std::u16string>> pending{{&tree, u""}};
     while (!pending.empty()) {
         const auto [key, path] = pending.back();
         pending.pop_back();
+        if (PlaceOf(path, keptPaths) == Place::Kept) {
+            continue;
+        }
         if (key->link) {
             links.push_back(path);
         }

@@ -39,14 +39,17 @@ struct WrittenKey {
     bool holdsValues = false;  // else an empty key with no subkeys
 };
 
-// The keys that hold something outside the subtree at keptPath, such that a user can find each
+// The keys that hold something outside the subtrees at keptPaths, such that a user can find each
 // one: every key that holds values, and every empty key with no subkeys, which is the one a
 // server named when it created a path of keys (in a scratch key every key above it is new too,
-// so the topmost would name only what the machine already has). Keys on the way to keptPath are
-// named only when they hold values, and links not at all (LinkPaths names them). In the order of
-// a walk that names a key before its subkeys.
+// so the topmost would name only what the machine already has). The tree's own key and the keys
+// on the way to a kept path are named only when they hold values, and links not at all
+// (LinkPaths names them). In the order of a walk that names a key before its subkeys, and the
+// keys beside the way to a kept path before those further down that way.
 std::vector<WrittenKey> KeysWrittenOutside(const RegistryTree& tree,
-                                           const std::u16string& keptPath);
+                                           const std::vector<std::u16string>& keptPaths);
 
-// Paths, relative to tree, of the links in it, in the order of a depth-first walk.
-std::vector<std::u16string> LinkPaths(const RegistryTree& tree);
+// Paths, relative to tree, of the links in it outside the subtrees at keptPaths, in the order of
+// a depth-first walk.
+std::vector<std::u16string> LinkPaths(const RegistryTree& tree,
+                                      const std::vector<std::u16string>& keptPaths = {});

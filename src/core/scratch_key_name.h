@@ -9,8 +9,8 @@
 
 struct ScratchKeyOwner {
     std::uint32_t processId = 0;
-    // The process's creation time as Windows gives it; absent in the keys of earlier versions,
-    // which named the process id alone.
+    // The process's creation time as Windows gives it; absent when a name gives the process id
+    // alone, which cannot tell a live run's key from that of an ended run whose id came back.
     std::optional<std::uint64_t> startTime;
 };
 

@@ -11,6 +11,7 @@ set(CORE_SOURCES
     nsis_string.cpp
     nsis_writer.cpp
     pe_image.cpp
+    per_user_split.cpp
     reg_file_limits.cpp
     registry_tree.cpp
     reg_file_writer.cpp

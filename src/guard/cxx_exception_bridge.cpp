@@ -1,6 +1,5 @@
 #include "guard/cxx_exception_bridge.h"
 
-#include "platform/error_stream.h"
 #include "platform/tool_directory.h"
 #include "platform/wide_text.h"
 
@@ -22,31 +21,38 @@ constexpr const wchar_t* BridgeFileName = L"comenrol_bridge.dll";
 constexpr const char* CppRuntimeModuleNames[] = {"libstdc++-6.dll", "libgcc_s_dw2-1.dll"};
 #endif
 
-void ReportMissingBridge(const std::wstring& path, const std::string& reason) {
-    WriteErrorLine("comenrol: cannot load the C++ exception bridge '" + Utf8FromWide(path) +
-                   "': " + reason +
-                   "; a C++ exception escaping the server cannot be reported");
+const char* const WithoutTheBridge = "; a C++ exception escaping the server cannot be reported";
+
+std::string BridgeNamed(const std::wstring& path) {
+    return "cannot load the C++ exception bridge '" + Utf8FromWide(path) + "': ";
 }
 
 }  // namespace
 
-BridgeCall CppExceptionBridgeForLoadedServer() {
+BridgeLookup CppExceptionBridgeForLoadedServer() {
+    BridgeLookup lookup;
     for (const char* name : CppRuntimeModuleNames) {
         if (GetModuleHandleA(name) == nullptr) {
-            return nullptr;
+            return lookup;
         }
     }
     // By full path: a bare name would let the loader pick up any file of that name.
     std::wstring path = ToolDirectory() + L"\\" + BridgeFileName;
     HMODULE bridge = LoadLibraryW(path.c_str());
     if (bridge == nullptr) {
-        ReportMissingBridge(path, SystemErrorText(GetLastError(), Utf8FromWide(path)));
-        return nullptr;
+        lookup.missing = ReportLine{
+            BridgeNamed(path),
+            SystemCode{SystemCode::Kind::Error, GetLastError(), Utf8FromWide(path), {}},
+            WithoutTheBridge};
+        return lookup;
     }
     FARPROC call = GetProcAddress(bridge, BridgeCallName);
     if (call == nullptr) {
-        ReportMissingBridge(path, std::string("it does not export ") + BridgeCallName);
-        return nullptr;
+        lookup.missing = ReportLine{
+            BridgeNamed(path) + "it does not export " + BridgeCallName, std::nullopt,
+            WithoutTheBridge};
+        return lookup;
     }
-    return reinterpret_cast<BridgeCall>(reinterpret_cast<void*>(call));
+    lookup.call = reinterpret_cast<BridgeCall>(reinterpret_cast<void*>(call));
+    return lookup;
 }

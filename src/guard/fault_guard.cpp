@@ -5,7 +5,8 @@
 
 namespace {
 
-struct GuardedCall {
+// The call and what it gave, passed through the handler to CallEntryPoint.
+struct CallInGuard {
     ServerCall call;
     BridgeCall bridge;
     long status = 0;
@@ -24,7 +25,7 @@ void ReceiveBridgedMessage(void* context, const char* message) {
 }
 
 void CallEntryPoint(void* argument) {
-    GuardedCall& call = *static_cast<GuardedCall*>(argument);
+    CallInGuard& call = *static_cast<CallInGuard*>(argument);
     if (call.bridge != nullptr) {
         long status = 0;
         call.threw = call.bridge(&call.call, &status, ReceiveBridgedMessage, &call.message) != 0;
@@ -39,14 +40,8 @@ void CallEntryPoint(void* argument) {
 
 }  // namespace
 
-GuardedCallResult CallUnderFaultGuard(RegistrationEntryPoint entryPoint, BridgeCall bridge) {
-    ServerCall call;
-    call.entryPoint = entryPoint;
-    return CallUnderFaultGuard(call, bridge);
-}
-
 GuardedCallResult CallUnderFaultGuard(const ServerCall& serverCall, BridgeCall bridge) {
-    GuardedCall call;
+    CallInGuard call;
     call.call = serverCall;
     call.bridge = bridge;
     FaultRecord fault;

@@ -19,9 +19,6 @@ using RegistrationEntryPoint = BridgedEntryPoint;
 // inside it comes back as a message instead of ending the process. With a bridge, the call goes
 // through it, and a C++ exception of the server's runtime comes back with its text.
 GuardedCallResult CallUnderFaultGuard(const ServerCall& call, BridgeCall bridge = nullptr);
-// The same for an entry point that takes no arguments.
-GuardedCallResult CallUnderFaultGuard(RegistrationEntryPoint entryPoint,
-                                      BridgeCall bridge = nullptr);
 
 // The architecture's part of the guard: calls call(argument) under a frame-based handler that
 // takes every structured exception reaching it, unwinds the frames below it and comes back

@@ -1,5 +1,6 @@
 #include "guard/unhandled_fault.h"
 
+#include "core/exit_status.h"
 #include "guard/fault_message.h"
 #include "platform/console_stream.h"
 #include "platform/error_stream.h"
@@ -54,7 +55,7 @@ void ReportUnhandledFault(const char* kind, const void* address, const char* mes
     std::size_t length = FormatUnhandledFaultReport(
         report, sizeof report, kind, reinterpret_cast<std::uintptr_t>(address), module, message);
     WriteErrorLine(report, length);
-    ExitProcess(1);
+    ExitProcess(ExitStatusNumber(ExitStatus::ToolFailed));
 }
 
 void InstallUnhandledFaultHandlers() {

@@ -10,7 +10,8 @@ std::size_t FormatUnhandledFaultReport(char* buffer, std::size_t capacity, const
                                        const char* message) noexcept;
 
 // Flushes standard output as far as it goes, writes the report on standard error and ends the
-// process with exit status 1. Allocates nothing, so it works when memory is exhausted.
+// process with the exit status of the tool's own failure. Allocates nothing, so it works when
+// memory is exhausted.
 [[noreturn]] void ReportUnhandledFault(const char* kind, const void* address,
                                        const char* message) noexcept;
 

@@ -1,160 +1,134 @@
 #include "modes/registry_capture.h"
 
 #include "core/capture_writer.h"
-#include "core/utf8_text.h"
-#include "modes/file_replacement.h"
-#include "modes/machine_keys.h"
-#include "modes/other_roots.h"
+#include "core/per_user_split.h"
 #include "modes/registry_access.h"
 #include "modes/registry_redirection.h"
-#include "platform/error_stream.h"
-#include "modes/run_containment.h"
+#include "modes/scratch_key.h"
+#include "modes/user_keys.h"
+#include "modes/whole_file_write.h"
+#include "platform/own_machine.h"
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace {
 
-struct StandIn {
-    HKEY predefined;
-    // The predefined key's name, which its scratch subkey and its keys in the file take.
-    const char* name;
+// The predefined keys in the order of the file's sections, each standing in under its own name
+// below the scratch key.
+const PredefinedKeyTarget PredefinedKeys[] = {
+    {HKEY_CLASSES_ROOT, nullptr, "HKEY_CLASSES_ROOT"},
+    {HKEY_LOCAL_MACHINE, nullptr, "HKEY_LOCAL_MACHINE"},
+    {HKEY_CURRENT_USER, nullptr, "HKEY_CURRENT_USER"},
+    {HKEY_USERS, nullptr, "HKEY_USERS"},
+    {HKEY_CURRENT_CONFIG, nullptr, "HKEY_CURRENT_CONFIG"},
+};
+constexpr std::size_t RootCount = sizeof PredefinedKeys / sizeof PredefinedKeys[0];
 
-    std::wstring WideName() const { return std::wstring(name, name + std::strlen(name)); }
-    std::u16string FileName() const { return std::u16string(name, name + std::strlen(name)); }
-};
+template <typename Text>
+Text NameOf(const PredefinedKeyTarget& key) {
+    return Text(key.name, key.name + std::strlen(key.name));
+}
 
-// In this order, which the indices below follow.
-const StandIn StandIns[] = {
-    {HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT"},
-    {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},
-    {HKEY_CURRENT_USER, "HKEY_CURRENT_USER"},
-    {HKEY_USERS, "HKEY_USERS"},
-    {HKEY_CURRENT_CONFIG, "HKEY_CURRENT_CONFIG"},
-};
-enum StandInIndex : std::size_t {
-    ClassesRoot,
-    LocalMachine,
-    CurrentUser,
-    Users,
-    CurrentConfig,
-    StandInCount
-};
+// Opened before any redirection: HKEY_CURRENT_USER itself is one of the keys redirected.
+LSTATUS CreateStandIns(const ScratchKey& scratch, OwnedRegistryKey (&standIns)[RootCount],
+                       std::vector<PredefinedKeyTarget>& table) {
+    LSTATUS status = scratch.Status();
+    for (std::size_t index = 0; index < RootCount && status == ERROR_SUCCESS; ++index) {
+        const PredefinedKeyTarget& key = PredefinedKeys[index];
+        status = scratch.CreateStandIn(NameOf<std::wstring>(key).c_str(), standIns[index]);
+        table.push_back({key.predefined, standIns[index].Get(), key.name});
+    }
+    return status;
+}
+
+// The file's sections: every root under its own name, or with /user what /user keeps, and the
+// lines naming the rest.
+std::vector<RegFileSection> SectionsOf(const RegistryTree (&written)[RootCount], bool perUser,
+                                       std::vector<ReportLine>& lines) {
+    if (!perUser) {
+        std::vector<RegFileSection> sections;
+        for (std::size_t index = 0; index < RootCount; ++index) {
+            sections.push_back({NameOf<std::u16string>(PredefinedKeys[index]), &written[index]});
+        }
+        return sections;
+    }
+    PerUserSplit split = SplitForUser({&written[0], &written[1], &written[2], &written[3], &written[4]},
+                                      OwnUserKeyName());
+    for (const std::string& line : split.notKept) {
+        lines.push_back({line, std::nullopt, {}});
+    }
+    return std::move(split.kept);
+}
+
+CapturedServer ServerOf(const std::wstring& file, bool perUser) {
+    CapturedServer server;
+    server.path = Utf16FromWide(file);
+    const DWORD size = GetShortPathNameW(file.c_str(), nullptr, 0);
+    std::wstring shortPath(size, L'\0');
+    const DWORD length = size == 0 ? 0 : GetShortPathNameW(file.c_str(), &shortPath[0], size);
+    shortPath.resize(length < size ? length : 0);
+    server.shortPath = Utf16FromWide(shortPath);
+    // A server of the other architecture went to the twin.
+    server.machine = OwnMachine == IMAGE_FILE_MACHINE_AMD64 ? CapturedServer::Machine::Amd64
+                                                            : CapturedServer::Machine::X86;
+    server.perUser = perUser;
+    return server;
+}
 
 }  // namespace
 
-RegistryCapture::RegistryCapture(std::string file, std::string library, bool perUser)
-    : file_(std::move(file)), library_(std::move(library)), perUser_(perUser) {}
+RegistryCapture::RegistryCapture(std::string file, std::string library, bool perUser,
+                                 ServerEndedProcess report)
+    : file_(std::move(file)), library_(std::move(library)), perUser_(perUser), report_(report) {}
 
-RegistrationOutcome RegistryCapture::Around(EntryPointKind, const GuardedCall& call) {
+RegistrationResult RegistryCapture::Around(const CallSpan& span, const EntryPointCalls& calls) {
     const ScratchKey scratch;
-    if (scratch.Status() != ERROR_SUCCESS) {
-        ReportRegistryFailure("create a scratch key under HKEY_CURRENT_USER\\Software",
-                              scratch.Status());
-        return RegistrationOutcome::ToolFailed;
+    OwnedRegistryKey standIns[RootCount];
+    std::vector<PredefinedKeyTarget> table;
+    if (const LSTATUS status = CreateStandIns(scratch, standIns, table); status != ERROR_SUCCESS) {
+        return ToolFailure(
+            CannotLine("create a scratch key under HKEY_CURRENT_USER\\Software", status));
     }
-    // Opened before any redirection: HKEY_CURRENT_USER itself is one of the keys redirected.
-    OwnedRegistryKey standInKeys[StandInCount];
-    for (std::size_t index = 0; index < StandInCount; ++index) {
-        if (const LSTATUS status =
-                scratch.CreateSubkey(StandIns[index].WideName().c_str(), standInKeys[index]);
-            status != ERROR_SUCCESS) {
-            ReportRegistryFailure("create a scratch key under HKEY_CURRENT_USER\\Software", status);
-            return RegistrationOutcome::ToolFailed;
-        }
-    }
-
-    RegistrationOutcome outcome;
+    RegistrationResult result;
     {
-        std::vector<std::unique_ptr<PredefinedKeyOverride>> overrides;
-        for (std::size_t index = 0; index < StandInCount; ++index) {
-            overrides.push_back(std::make_unique<PredefinedKeyOverride>(StandIns[index].predefined,
-                                                                        standInKeys[index].Get()));
-            if (overrides.back()->Status() != ERROR_SUCCESS) {
-                const LSTATUS status = overrides.back()->Status();
-                overrides.clear();
-                ReportRegistryFailure(std::string("redirect ") + StandIns[index].name, status);
-                return RegistrationOutcome::ToolFailed;
-            }
+        const RegistryRedirection redirection(
+            table, RunEnd{library_, "nothing was captured and no file was written",
+                          [&scratch] { scratch.Delete(); }, report_});
+        if (redirection.Failure()) {
+            return ToolFailure(*redirection.Failure());
         }
-        std::vector<PredefinedKeyTarget> redirections;
-        for (std::size_t index = 0; index < StandInCount; ++index) {
-            redirections.push_back({StandIns[index].predefined, standInKeys[index].Get()});
-        }
-        const RunContainment containment(std::move(redirections),
-                                         "nothing was captured and no file was written",
-                                         [&scratch] { scratch.Delete(); });
-        outcome = call();
+        result = calls();
     }
-    if (outcome != RegistrationOutcome::Succeeded) {
-        return outcome;
+    if (result.outcome != RegistrationOutcome::Succeeded) {
+        return result;
     }
-
-    RegistryTree written[StandInCount];
-    for (std::size_t index = 0; index < StandInCount; ++index) {
-        if (const LSTATUS status = ReadRegistryTree(standInKeys[index].Get(), written[index]);
+    RegistryTree written[RootCount];
+    for (std::size_t index = 0; index < RootCount; ++index) {
+        if (const LSTATUS status = ReadRegistryTree(standIns[index].Get(), written[index]);
             status != ERROR_SUCCESS) {
-            ReportRegistryFailure("read what the server wrote", status);
-            return RegistrationOutcome::ToolFailed;
+            return ToolFailure(CannotLine("read what the server wrote", status), std::move(result));
         }
     }
-    const RegistryTree& classesRoot = written[ClassesRoot];
-    const RegistryTree& localMachine = written[LocalMachine];
-    std::vector<RegFileSection> sections;
-    bool notKept = false;
-    if (perUser_) {
-        const std::u16string userClasses = u"HKEY_CURRENT_USER\\Software\\Classes";
-        sections.push_back({userClasses, &classesRoot});
-        if (const RegistryTree* machineClasses = FindSubkey(localMachine, MachineClassesPath)) {
-            sections.push_back({userClasses, machineClasses});
-        }
-        sections.push_back({StandIns[CurrentUser].FileName(), &written[CurrentUser]});
-        if (const RegistryTree* own = OwnUserKey(written[Users])) {
-            sections.push_back({StandIns[CurrentUser].FileName(), own});
-        }
-        if (const RegistryTree* ownClasses = OwnUserClassesKey(written[Users])) {
-            sections.push_back({userClasses, ownClasses});
-        }
-        const bool machineKeysNotKept = ReportMachineKeysNotKept(localMachine);
-        notKept = ReportOtherRootsNotKept(written[CurrentConfig], written[Users]) ||
-                  machineKeysNotKept;
-    } else {
-        sections.push_back({StandIns[ClassesRoot].FileName(), &classesRoot});
-        sections.push_back({StandIns[LocalMachine].FileName(), &localMachine});
-        sections.push_back({StandIns[CurrentUser].FileName(), &written[CurrentUser]});
-        sections.push_back({StandIns[Users].FileName(), &written[Users]});
-        sections.push_back({StandIns[CurrentConfig].FileName(), &written[CurrentConfig]});
+    // Each line from here on names something the file leaves out.
+    const std::size_t linesBefore = result.lines.size();
+    const std::vector<RegFileSection> sections = SectionsOf(written, perUser_, result.lines);
+    const CaptureResult capture =
+        CaptureFormatFor(file_).write(sections, ServerOf(span.serverFile, perUser_));
+    if (const auto* refusal = std::get_if<CaptureRefusal>(&capture)) {
+        return ToolFailure({refusal->line, std::nullopt, {}}, std::move(result));
     }
-
-    CapturedServer server;
-    server.path = Utf16FromUtf8(library_);
-    server.perUser = perUser_;
-    // Until the capture takes these from the loaded module: the short form of the path as given,
-    // and the tool's own architecture, which is the server's.
-    std::wstring shortPath(MAX_PATH, L'\0');
-    const std::wstring path(server.path.begin(), server.path.end());
-    const DWORD length = GetShortPathNameW(path.c_str(), shortPath.data(), MAX_PATH);
-    if (length > 0 && length < MAX_PATH) {
-        server.shortPath.assign(shortPath.begin(), shortPath.begin() + length);
-    }
-    server.machine = sizeof(void*) == 8 ? CapturedServer::Machine::Amd64 : CapturedServer::Machine::X86;
-    const CaptureResult result = CaptureFormatFor(file_).write(sections, server);
-    if (const auto* refusal = std::get_if<CaptureRefusal>(&result)) {
-        WriteErrorLine("comenrol: " + refusal->line);
-        return RegistrationOutcome::ToolFailed;
-    }
-    const CaptureDocument& document = std::get<CaptureDocument>(result);
+    const CaptureDocument& document = std::get<CaptureDocument>(capture);
     for (const std::string& line : document.leftOut) {
-        WriteErrorLine("comenrol: " + line);
-        notKept = true;
+        result.lines.push_back({line, std::nullopt, {}});
     }
-    if (!ReplaceFile(file_, document.bytes)) {
-        return RegistrationOutcome::ToolFailed;
+    if (std::optional<ReportLine> failure = WriteFileWhole(file_, document.bytes)) {
+        return ToolFailure(std::move(*failure), std::move(result));
     }
-    return notKept ? RegistrationOutcome::MachineKeysNotKept : outcome;
+    if (result.lines.size() > linesBefore) {
+        result.outcome = RegistrationOutcome::KeysNotKept;
+    }
+    return result;
 }
 
-void RegistryCapture::Entering(const std::string& path, const char* entryPoint) {
-    NoteEntryPoint(path, entryPoint);
-}
+void RegistryCapture::Entering(const char* entryPoint) { NoteEntryPoint(entryPoint); }

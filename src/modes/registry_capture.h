@@ -1,24 +1,28 @@
 #pragma once
 
 // /capture:FILE: the server registers into scratch keys that stand in for HKEY_CLASSES_ROOT,
-// HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER and HKEY_USERS, and what it wrote becomes a .reg file.
-// The real registry is left as it was.
+// HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_USERS and HKEY_CURRENT_CONFIG, and what it wrote
+// becomes FILE, in the format FILE's extension picks (core/capture_writer.h). The real registry
+// is left as it was.
 
+#include "modes/run_containment.h"
 #include "registration/server_registration.h"
 
 #include <string>
 
 class RegistryCapture : public CallSurroundings {
 public:
-    // perUser: classes go to HKEY_CURRENT_USER\Software\Classes in the file, and the rest of what
-    // went to the machine is left out, as /user would.
-    RegistryCapture(std::string file, std::string library, bool perUser);
+    // perUser: what the file holds is what /user keeps (core/per_user_split.h), and the rest is
+    // named and left out.
+    RegistryCapture(std::string file, std::string library, bool perUser,
+                    ServerEndedProcess report);
 
-    RegistrationOutcome Around(EntryPointKind kind, const GuardedCall& call) override;
-    void Entering(const std::string& path, const char* entryPoint) override;
+    RegistrationResult Around(const CallSpan& span, const EntryPointCalls& calls) override;
+    void Entering(const char* entryPoint) override;
 
 private:
     std::string file_;
     std::string library_;
     bool perUser_;
+    ServerEndedProcess report_;
 };

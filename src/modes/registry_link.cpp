@@ -1,28 +1,16 @@
 #include "modes/registry_link.h"
 
+#include "platform/ntdll_function.h"
 #include "platform/open_key_deletion.h"
 
 #include <vector>
 
 namespace {
 
-using NtStatus = LONG;
-
 const NtStatus StatusBufferOverflow = static_cast<NtStatus>(0x80000005);
 const NtStatus StatusBufferTooSmall = static_cast<NtStatus>(0xC0000023);
 // KeyNameInformation of KEY_INFORMATION_CLASS: a ULONG length in bytes, then the name.
 const ULONG KeyNameInformation = 3;
-
-template <typename Function>
-Function NtdllFunction(const char* name) {
-    return reinterpret_cast<Function>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), name)));
-}
-
-LSTATUS ErrorFromStatus(NtStatus status) {
-    const auto toError = NtdllFunction<ULONG(WINAPI*)(NtStatus)>("RtlNtStatusToDosError");
-    return toError != nullptr ? static_cast<LSTATUS>(toError(status)) : ERROR_GEN_FAILURE;
-}
 
 }  // namespace
 
@@ -42,7 +30,7 @@ LSTATUS RegistryKeyKernelName(HKEY key, std::wstring& name) {
                           static_cast<ULONG>(buffer.size() * sizeof(ULONG)), &needed);
     }
     if (status != 0) {
-        return ErrorFromStatus(status);
+        return ErrorOfNtStatus(status);
     }
     name.assign(reinterpret_cast<const wchar_t*>(buffer.data() + 1), buffer[0] / sizeof(wchar_t));
     return ERROR_SUCCESS;

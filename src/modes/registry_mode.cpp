@@ -3,13 +3,14 @@
 #include "modes/per_user_registration.h"
 #include "modes/registry_capture.h"
 
-std::unique_ptr<CallSurroundings> RegistryModeFor(const Command& command) {
-    if (command.operation == Operation::Capture) {
-        return std::make_unique<RegistryCapture>(command.captureFile, command.library,
-                                                 command.perUser);
+std::unique_ptr<CallSurroundings> RegistryModeFor(const Command& command,
+                                                  ServerEndedProcess report) {
+    if (command.captureFile) {
+        return std::make_unique<RegistryCapture>(*command.captureFile, command.library,
+                                                 command.perUser, report);
     }
     if (command.perUser) {
-        return std::make_unique<PerUserRedirection>();
+        return std::make_unique<PerUserRegistration>(command.library, report);
     }
     return nullptr;
 }

@@ -1,61 +1,22 @@
 #include "modes/registry_redirection.h"
 
-#include "core/message_inserts.h"
-#include "modes/ended_runs.h"
-#include "modes/registry_access.h"
-#include "platform/error_stream.h"
-
-PredefinedKeyOverride::PredefinedKeyOverride(HKEY predefined, HKEY target)
-    : predefined_(predefined), status_(RegOverridePredefKey(predefined, target)) {}
-
-PredefinedKeyOverride::~PredefinedKeyOverride() {
-    if (status_ == ERROR_SUCCESS) {
-        RegOverridePredefKey(predefined_, nullptr);
+RegistryRedirection::RegistryRedirection(const std::vector<PredefinedKeyTarget>& table,
+                                         RunEnd end) {
+    for (const PredefinedKeyTarget& entry : table) {
+        if (const LSTATUS status = RegOverridePredefKey(entry.predefined, entry.target);
+            status != ERROR_SUCCESS) {
+            failure_ = CannotLine(std::string("redirect ") + entry.name, status);
+            return;
+        }
+        overridden_.push_back(entry.predefined);
     }
+    containment_ = std::make_unique<RunContainment>(table, std::move(end));
 }
 
-namespace {
-
-LSTATUS CreateKey(HKEY parent, const wchar_t* name, OwnedRegistryKey& key) {
-    return RegCreateKeyExW(parent, name, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                           nullptr, key.Receive(), nullptr);
-}
-
-}  // namespace
-
-ScratchKey::ScratchKey()
-    : name_(ScratchKeyName(ThisRun())),
-      status_(CreateKey(HKEY_CURRENT_USER, L"Software", software_)) {
-    if (status_ == ERROR_SUCCESS) {
-        RemoveScratchKeysOfEndedRuns(software_.Get());
+RegistryRedirection::~RegistryRedirection() {
+    // The containment goes first: until then a server's own override is composed with these.
+    containment_.reset();
+    for (const HKEY predefined : overridden_) {
+        RegOverridePredefKey(predefined, nullptr);
     }
-    if (status_ == ERROR_SUCCESS) {
-        status_ = CreateKey(software_.Get(), name_.c_str(), key_);
-    }
-}
-
-ScratchKey::~ScratchKey() {
-    key_ = OwnedRegistryKey();
-    Delete();
-}
-
-void ScratchKey::Delete() const {
-    if (software_.Get() != nullptr) {
-        DeleteRegistryTree(software_.Get(), name_);
-    }
-}
-
-LSTATUS ScratchKey::CreateSubkey(const wchar_t* name, OwnedRegistryKey& subkey) const {
-    return CreateKey(key_.Get(), name, subkey);
-}
-
-LSTATUS OpenUserClasses(OwnedRegistryKey& classes) {
-    return CreateKey(HKEY_CURRENT_USER, L"Software\\Classes", classes);
-}
-
-void ReportRegistryFailure(const std::string& step, LSTATUS status) {
-    std::string text = SystemMessage(static_cast<DWORD>(status), UnnamedFileInsert);
-    std::string number = "error " + std::to_string(status);
-    WriteErrorLine("comenrol: cannot " + step + ": " +
-                   (text.empty() ? number : text + " (" + number + ")"));
 }

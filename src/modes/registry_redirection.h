@@ -1,57 +1,33 @@
 #pragma once
 
-// Scopes that redirect this process's predefined registry keys for the length of a server's
-// call, and the scratch key the redirected writes land in.
+// The one way a registry mode sends this process's predefined keys to keys of its own for the
+// length of a server's calls: a table of the predefined keys and their targets, applied with
+// RegOverridePredefKey and kept in force by run_containment against a server's own overrides and
+// its ending of the process.
 
-#include "platform/owned_registry_key.h"
+#include "core/report_line.h"
+#include "modes/run_containment.h"
 
 #include <windows.h>
 
-#include <string>
+#include <memory>
+#include <optional>
+#include <vector>
 
-// Sends every use of a predefined key (HKEY_LOCAL_MACHINE, ...) in this process to an open key
-// until destroyed. The target must stay open for as long.
-class PredefinedKeyOverride {
+class RegistryRedirection {
 public:
-    PredefinedKeyOverride(HKEY predefined, HKEY target);
-    PredefinedKeyOverride(const PredefinedKeyOverride&) = delete;
-    PredefinedKeyOverride& operator=(const PredefinedKeyOverride&) = delete;
-    ~PredefinedKeyOverride();
+    // Each predefined key of table goes to its target, which must stay open as long as this
+    // lives, and the containment holds the same table; nothing of it when one override fails.
+    RegistryRedirection(const std::vector<PredefinedKeyTarget>& table, RunEnd end);
+    RegistryRedirection(const RegistryRedirection&) = delete;
+    RegistryRedirection& operator=(const RegistryRedirection&) = delete;
+    ~RegistryRedirection();
 
-    LSTATUS Status() const { return status_; }
+    // The override that failed, or nothing.
+    const std::optional<ReportLine>& Failure() const { return failure_; }
 
 private:
-    HKEY predefined_;
-    LSTATUS status_;
+    std::vector<HKEY> overridden_;
+    std::optional<ReportLine> failure_;
+    std::unique_ptr<RunContainment> containment_;
 };
-
-// A key of this run's own under HKCU\Software, named for this process and its start time, deleted
-// with everything below it when destroyed, whatever happened meanwhile; those that ended runs
-// left are deleted first. Non-volatile: a server cannot create a non-volatile key below a
-// volatile one.
-class ScratchKey {
-public:
-    ScratchKey();
-    ScratchKey(const ScratchKey&) = delete;
-    ScratchKey& operator=(const ScratchKey&) = delete;
-    ~ScratchKey();
-    // Deletes it now, as the destructor would: for a process that ends without destructors.
-    void Delete() const;
-
-    LSTATUS Status() const { return status_; }
-    HKEY Get() const { return key_.Get(); }
-    // Creates a subkey to stand in for one predefined key.
-    LSTATUS CreateSubkey(const wchar_t* name, OwnedRegistryKey& subkey) const;
-
-private:
-    std::wstring name_;
-    OwnedRegistryKey software_;
-    OwnedRegistryKey key_;
-    LSTATUS status_;
-};
-
-// Opens HKCU\Software\Classes, creating it when missing.
-LSTATUS OpenUserClasses(OwnedRegistryKey& classes);
-
-// One comenrol: line for a failed registry step, naming what it was doing.
-void ReportRegistryFailure(const std::string& step, LSTATUS status);

@@ -1,7 +1,6 @@
 #include "modes/run_containment.h"
 
-#include "platform/error_stream.h"
-#include "platform/import_redirection.h"
+#include "platform/replaced_imports.h"
 
 #include <algorithm>
 
@@ -9,17 +8,15 @@ namespace {
 
 // The replacements are plain functions, so what they need lives here for the run.
 struct Run {
-    std::vector<PredefinedKeyTarget> redirections;
-    std::string lost;
-    std::function<void()> cleanUp;
+    std::vector<PredefinedKeyTarget> table;
+    RunEnd end;
     // Roots the tool does not redirect that the server mapped itself, unmapped at the end.
     std::vector<HKEY> mappedByServer;
     std::string entryPoint;
-    std::string path;
 };
 // Not static objects: a server's exit() destroys those before it ends the process.
 Run* run = nullptr;
-ImportRedirection* imports = nullptr;
+ReplacedImports* imports = nullptr;
 
 // What GetProcAddress handed out stays with the server after the run, when these pass the
 // calls on unchanged.
@@ -27,7 +24,7 @@ HKEY ToolTargetFor(HKEY predefined) {
     if (run == nullptr) {
         return nullptr;
     }
-    for (const PredefinedKeyTarget& redirection : run->redirections) {
+    for (const PredefinedKeyTarget& redirection : run->table) {
         if (redirection.predefined == predefined) {
             return redirection.target;
         }
@@ -51,10 +48,13 @@ LSTATUS WINAPI ComposedOverridePredefKey(HKEY predefined, HKEY key) {
 }
 
 [[noreturn]] void EndProcessForTheServer() {
-    WriteErrorLine("comenrol: the server ended the process during " + run->entryPoint + " of '" +
-                   run->path + "'; " + run->lost);
-    run->cleanUp();
-    ExitProcess(ServerEndedProcessExitStatus);
+    const UINT status = run->end.report(ReportLine{"the server ended the process during " +
+                                                       run->entryPoint + " of '" + run->end.path +
+                                                       "'; " + run->end.lost,
+                                                   std::nullopt,
+                                                   {}});
+    run->end.cleanUp();
+    ExitProcess(status);
 }
 
 void WINAPI ServerExitProcess(UINT status) {
@@ -79,13 +79,12 @@ FARPROC AsProcedure(Function function) {
 
 }  // namespace
 
-RunContainment::RunContainment(std::vector<PredefinedKeyTarget> redirections, std::string lost,
-                               std::function<void()> cleanUp) {
-    run = new Run{std::move(redirections), std::move(lost), std::move(cleanUp), {}, {}, {}};
+RunContainment::RunContainment(std::vector<PredefinedKeyTarget> table, RunEnd end) {
+    run = new Run{std::move(table), std::move(end), {}, {}};
     // Wine's advapi32 and kernel32 export these as stubs of their own in front of kernelbase's,
     // where Windows forwards them to kernelbase: a server may hold either address, so both are
     // taken over, and the exporting modules keep theirs, through which the tool's calls go.
-    imports = new ImportRedirection(std::vector<ImportReplacement>{
+    imports = new ReplacedImports(std::vector<ImportReplacement>{
         {"RegOverridePredefKey", {"advapi32.dll", "kernelbase.dll"},
          AsProcedure(ComposedOverridePredefKey)},
         {"ExitProcess", {"kernel32.dll", "kernelbase.dll"}, AsProcedure(ServerExitProcess)},
@@ -104,9 +103,8 @@ RunContainment::~RunContainment() {
     run = nullptr;
 }
 
-void NoteEntryPoint(const std::string& path, const char* entryPoint) {
+void NoteEntryPoint(const char* entryPoint) {
     if (run != nullptr) {
         run->entryPoint = entryPoint;
-        run->path = path;
     }
 }

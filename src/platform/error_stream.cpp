@@ -4,6 +4,8 @@
 #include "platform/output_text.h"
 #include "platform/wide_text.h"
 
+#include <cstdio>
+
 void WriteErrorLine(const char* text, std::size_t length) noexcept {
     HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     if (error == nullptr || error == INVALID_HANDLE_VALUE) {
@@ -28,8 +30,38 @@ std::string SystemMessage(DWORD code, const std::string& firstInsert) {
     return WithFirstInsertFilled(Utf8FromWide(std::wstring(text, length)), firstInsert);
 }
 
-std::string SystemErrorText(DWORD error, const std::string& firstInsert) {
-    std::string text = SystemMessage(error, firstInsert);
-    std::string number = "error " + std::to_string(error);
+namespace {
+
+std::string WithErrorNumber(const std::string& text, DWORD error) {
+    const std::string number = "error " + std::to_string(error);
     return text.empty() ? number : text + " (" + number + ")";
+}
+
+}  // namespace
+
+std::string SystemCodeText(const SystemCode& code) {
+    const std::string insert = code.insert.value_or(UnnamedFileInsert);
+    switch (code.kind) {
+    case SystemCode::Kind::Error:
+        return WithErrorNumber(code.cause.empty() ? SystemMessage(code.value, insert) : code.cause,
+                               code.value);
+    case SystemCode::Kind::Status:
+        break;
+    }
+    return StatusText(static_cast<HRESULT>(code.value));
+}
+
+std::string SystemErrorText(DWORD error, const std::string& firstInsert) {
+    return WithErrorNumber(SystemMessage(error, firstInsert), error);
+}
+
+std::string StatusText(HRESULT status) {
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(status));
+    // A status says nothing of the file it met.
+    std::string text = SystemMessage(static_cast<DWORD>(status), UnnamedFileInsert);
+    if (text.empty() && HRESULT_FACILITY(status) == FACILITY_WIN32) {
+        text = SystemMessage(HRESULT_CODE(status), UnnamedFileInsert);
+    }
+    return text.empty() ? std::string(number) : number + (": " + text);
 }

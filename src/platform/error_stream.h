@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/report_line.h"
+
 #include <windows.h>
 
 #include <string>
@@ -15,3 +17,9 @@ std::string SystemMessage(DWORD code, const std::string& firstInsert);
 
 // The system's text for a Win32 error followed by its number, or the number alone.
 std::string SystemErrorText(DWORD error, const std::string& firstInsert);
+
+// A status as 0x%08X followed by the system's text for it when there is one.
+std::string StatusText(HRESULT status);
+
+// The system's text for a code, as a line of the tool's gives it.
+std::string SystemCodeText(const SystemCode& code);

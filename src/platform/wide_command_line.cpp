@@ -12,11 +12,9 @@ std::u16string Utf16Of(const wchar_t* text) { return std::u16string(text, text +
 }  // namespace
 
 std::vector<std::string> ArgumentsOf(const wchar_t* commandLine) {
-    const std::u16string line = Utf16Of(commandLine);
     std::vector<std::string> arguments;
-    const int count = ArgumentCount(line.c_str());
-    for (int index = 1; index <= count; ++index) {
-        arguments.push_back(Utf8FromUtf16(ArgumentAt(line.c_str(), index)));
+    for (const std::u16string& argument : SplitArguments(Utf16Of(commandLine).c_str())) {
+        arguments.push_back(Utf8FromUtf16(argument));
     }
     return arguments;
 }

@@ -3,10 +3,11 @@
 #include "core/library_path.h"
 #include "core/missing_dependency.h"
 #include "core/pe_image.h"
+#include "platform/own_machine.h"
 #include "platform/tool_directory.h"
 #include "platform/unique_handle.h"
 #include "platform/wide_text.h"
-#include "registration/architecture.h"
+#include "registration/twin_hand_over.h"
 
 #include <windows.h>
 
@@ -16,16 +17,10 @@
 
 namespace {
 
-#if defined(_WIN64)
-constexpr WORD OwnMachine = IMAGE_FILE_MACHINE_AMD64;
-#else
-constexpr WORD OwnMachine = IMAGE_FILE_MACHINE_I386;
-#endif
-
 // Larger files are no DLL a server ships with; they are left unread.
 constexpr DWORD LargestFileRead = 512u << 20;
 
-std::optional<std::string> FileBytes(const std::string& path) {
+std::optional<std::string> ReadWholeFile(const std::string& path) {
     UniqueHandle file(CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -147,7 +142,7 @@ public:
             }
             found.kind = LocatedDependency::Kind::File;
             found.path = candidate;
-            if (const auto bytes = FileBytes(candidate)) {
+            if (const auto bytes = ReadWholeFile(candidate)) {
                 found.image = ReadPeImage(*bytes);
             }
             return found;
@@ -183,7 +178,7 @@ std::string FolderOf(const std::string& path) {
 
 std::string LoadFailureCause(const std::string& path, DependencySearch search) {
     const std::string serverFile = ServerFile(path);
-    const auto bytes = serverFile.empty() ? std::nullopt : FileBytes(serverFile);
+    const auto bytes = serverFile.empty() ? std::nullopt : ReadWholeFile(serverFile);
     const auto server = bytes ? ReadPeImage(*bytes) : std::nullopt;
     if (!server || server->machine != OwnMachine) {
         return "";

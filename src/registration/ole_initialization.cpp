@@ -1,14 +1,12 @@
 #include "registration/ole_initialization.h"
 
-#include "platform/error_stream.h"
 #include "platform/wide_text.h"
-#include "registration/server_registration.h"
 
 #include <windows.h>
 
 #include <string>
 
-bool InitializeOle() {
+std::optional<ReportLine> InitializeOle() {
     wchar_t directory[MAX_PATH];
     const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
     const std::wstring widePath =
@@ -19,17 +17,15 @@ bool InitializeOle() {
     HMODULE ole = LoadLibraryW(widePath.c_str());
     FARPROC initialize = ole != nullptr ? GetProcAddress(ole, "OleInitialize") : nullptr;
     if (initialize == nullptr) {
-        const DWORD error = GetLastError();
-        std::string text = SystemMessage(error, path);
-        WriteErrorLine("comenrol: cannot load OleInitialize from '" + path +
-                       "': " + (text.empty() ? "error " + std::to_string(error) : text));
-        return false;
+        return CannotLine("load OleInitialize from '" + path + "'", GetLastError(), path);
     }
     const HRESULT status =
         reinterpret_cast<HRESULT(WINAPI*)(LPVOID)>(reinterpret_cast<void*>(initialize))(nullptr);
     if (FAILED(status)) {
-        WriteErrorLine("comenrol: OleInitialize failed with status " + StatusText(status));
-        return false;
+        return ReportLine{"OleInitialize failed with status ",
+                          SystemCode{SystemCode::Kind::Status, static_cast<std::uint32_t>(status),
+                                     {}, {}},
+                          {}};
     }
-    return true;
+    return std::nullopt;
 }

@@ -4,5 +4,9 @@
 // the system's own registration tool expect. ole32.dll is loaded only here, from the system
 // folder by its full path, so that a run without /ole does not carry it (nor user32 with it).
 
-// Gives false after writing why on standard error. OLE stays initialised until the process ends.
-bool InitializeOle();
+#include "core/report_line.h"
+
+#include <optional>
+
+// The line that says why it failed, or nothing. OLE stays initialised until the process ends.
+std::optional<ReportLine> InitializeOle();

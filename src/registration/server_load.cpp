@@ -34,3 +34,17 @@ ServerLoad LoadServer(const std::string& path) {
     }
     return load;
 }
+
+std::wstring LoadedFile(HMODULE module) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(module, &path[0], static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        // A path that fills the buffer may have been cut.
+        path.resize(path.size() * 2);
+    }
+}

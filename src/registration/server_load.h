@@ -20,3 +20,6 @@ struct ServerLoad {
 // tool does it, so that the DLLs beside the server supply its imports, not those beside the tool;
 // the altered search is not defined for a relative path, which gets the loader's own order.
 ServerLoad LoadServer(const std::string& path);
+
+// The file the loader took for a loaded server: its full path, as the loader names it.
+std::wstring LoadedFile(HMODULE module);

@@ -1,19 +1,16 @@
 #include "registration/server_registration.h"
 
-#include "core/message_inserts.h"
 #include "guard/cxx_exception_bridge.h"
 #include "guard/fault_guard.h"
 #include "guard/fault_message.h"
-#include "platform/console_stream.h"
-#include "platform/error_stream.h"
 #include "platform/wide_text.h"
-#include "registration/architecture.h"
+#include "registration/twin_hand_over.h"
 #include "registration/load_failure_cause.h"
 #include "registration/server_load.h"
 
 #include <windows.h>
 
-#include <cstdio>
+#include <cstdint>
 
 namespace {
 
@@ -24,43 +21,29 @@ const EntryPointCall UnregisterCall{"DllUnregisterServerForUser", EntryPointKind
 
 }  // namespace
 
-RegistrationResult RegisterServerDll(const std::string& path, const RegistrationOptions& options) {
-    return CallRegistrationEntry(path, {RegisterCall}, options);
-}
-
-RegistrationResult UnregisterServerDll(const std::string& path,
-                                       const RegistrationOptions& options) {
-    return CallRegistrationEntry(path, {UnregisterCall}, options);
-}
-
-RegistrationResult InstallServerDll(const std::string& path, const InstallRequest& request,
-                                    const RegistrationOptions& options) {
+std::vector<EntryPointCall> CallPlan(const Command& command) {
+    const bool install = command.operation != Operation::Unregister;
+    const EntryPointCall registration = install ? RegisterCall : UnregisterCall;
+    if (!command.install) {
+        return {registration};
+    }
     // What DllInstall writes depends on its command line, so a mode treats it as writing for
     // the machine.
-    const EntryPointCall install{
+    const EntryPointCall dllInstall{
         "DllInstall", EntryPointKind::MachineWide, nullptr,
-        InstallArguments{request.install, WideFromUtf8(request.commandLine)}};
-    std::vector<EntryPointCall> calls{install};
-    if (request.withRegistration) {
-        // In the order of the system's own tool.
-        if (request.install) {
-            calls.insert(calls.begin(), RegisterCall);
-        } else {
-            calls.push_back(UnregisterCall);
-        }
+        InstallArguments{install, WideFromUtf8(command.install->commandLine)}};
+    if (!command.install->withRegistration) {
+        return {dllInstall};
     }
-    return CallRegistrationEntry(path, calls, options);
+    // In the order of the system's own tool.
+    return install ? std::vector<EntryPointCall>{registration, dllInstall}
+                   : std::vector<EntryPointCall>{dllInstall, registration};
 }
 
-std::string StatusText(HRESULT status) {
-    char number[16];
-    std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(status));
-    // A status says nothing of the file it met.
-    std::string text = SystemMessage(static_cast<DWORD>(status), UnnamedFileInsert);
-    if (text.empty() && HRESULT_FACILITY(status) == FACILITY_WIN32) {
-        text = SystemMessage(HRESULT_CODE(status), UnnamedFileInsert);
-    }
-    return text.empty() ? std::string(number) : number + (": " + text);
+RegistrationResult ToolFailure(ReportLine line, RegistrationResult calls) {
+    calls.outcome = RegistrationOutcome::ToolFailed;
+    calls.lines.push_back(std::move(line));
+    return calls;
 }
 
 namespace {
@@ -78,40 +61,51 @@ bool MayBeADependency(DWORD error) {
            error == ERROR_BAD_EXE_FORMAT || error == ERROR_EXE_MACHINE_TYPE_MISMATCH;
 }
 
+ReportLine LoadFailureLine(const std::string& path, const ServerLoad& load,
+                           const TwinHandOver& handOver) {
+    const std::string failure = "cannot load '" + path + "': ";
+    switch (handOver.result) {
+    case TwinHandOver::Result::TwinNotStarted: {
+        const std::string twin = Utf8FromWide(handOver.twinPath);
+        return ReportLine{failure + "it is a library for " + MachineName(handOver.machine) +
+                              ", which " + handOver.twinFileName + " registers, but '" + twin +
+                              "' cannot be started: ",
+                          SystemCode{SystemCode::Kind::Error, handOver.startError, twin, {}},
+                          {}};
+    }
+    case TwinHandOver::Result::OtherMachine:
+        return ReportLine{failure + "it is a library for " + MachineName(handOver.machine) +
+                              ", which neither comenrol.exe nor comenrol64.exe can load",
+                          std::nullopt,
+                          {}};
+    case TwinHandOver::Result::NotForTheTwin:
+    case TwinHandOver::Result::TwinExited:
+        break;
+    }
+    // Wine fails a load with 126 for every one of these causes, so the text the search finds is
+    // the one given, whatever the code says. Windows names the library as %1 in some of the
+    // system's texts ("%1 is not a valid Win32 application."), Wine in others.
+    return ReportLine{
+        failure,
+        SystemCode{SystemCode::Kind::Error, load.error, path,
+                   MayBeADependency(load.error) ? LoadFailureCause(path, load.search) : ""},
+        {}};
+}
+
 RegistrationResult AfterFailedLoad(const std::string& path, const ServerLoad& load) {
-    const DWORD error = load.error;
-    std::string failure = "comenrol: cannot load '" + path + "': ";
     TwinHandOver handOver;
-    if (MayBeForTheTwin(error)) {
+    if (MayBeForTheTwin(load.error)) {
         handOver = HandOverToTwin(path);
     }
-    switch (handOver.result) {
-    case TwinHandOver::Result::TwinExited:
-        return RegistrationResult{RegistrationOutcome::HandedOver, handOver.exitStatus};
-    case TwinHandOver::Result::TwinNotStarted:
-        WriteErrorLine(failure + "it is a library for " + MachineName(handOver.machine) +
-                       ", which " + handOver.twinFileName + " registers, but '" +
-                       Utf8FromWide(handOver.twinPath) + "' cannot be started: " +
-                       SystemErrorText(handOver.startError, Utf8FromWide(handOver.twinPath)));
-        break;
-    case TwinHandOver::Result::OtherMachine:
-        WriteErrorLine(failure + "it is a library for " + MachineName(handOver.machine) +
-                       ", which neither comenrol.exe nor comenrol64.exe can load");
-        break;
-    case TwinHandOver::Result::NotForTheTwin: {
-        // Wine fails a load with 126 for every one of these causes, so the text the search
-        // finds is the one given, whatever the code says.
-        const std::string cause =
-            MayBeADependency(error) ? LoadFailureCause(path, load.search) : std::string();
-        // Windows names the library as %1 in some of the system's texts ("%1 is not a valid
-        // Win32 application."), Wine in others.
-        WriteErrorLine(failure + (cause.empty()
-                                      ? SystemErrorText(error, path)
-                                      : cause + " (error " + std::to_string(error) + ")"));
-        break;
+    RegistrationResult result;
+    if (handOver.result == TwinHandOver::Result::TwinExited) {
+        result.outcome = RegistrationOutcome::HandedOver;
+        result.twinExitStatus = handOver.exitStatus;
+        return result;
     }
-    }
-    return RegistrationResult{RegistrationOutcome::LoadFailed};
+    result.outcome = RegistrationOutcome::LoadFailed;
+    result.lines.push_back(LoadFailureLine(path, load, handOver));
+    return result;
 }
 
 struct FoundEntryPoint {
@@ -119,38 +113,31 @@ struct FoundEntryPoint {
     ServerCall call;
 };
 
-RegistrationOutcome CallAndReport(const std::string& path, const FoundEntryPoint& entryPoint,
-                                  BridgeCall bridge, const RegistrationOptions& options) {
-    GuardedCallResult result = CallUnderFaultGuard(entryPoint.call, bridge);
-    if (result.faulted) {
-        StandardOutput().WriteLine(result.message);
-        return RegistrationOutcome::EntryPointFaulted;
-    }
-    if (result.status < 0) {
+RegistrationResult CallGuarded(const std::string& path, const FoundEntryPoint& entryPoint,
+                               BridgeCall bridge, const RegistrationOptions& options) {
+    const GuardedCallResult call = CallUnderFaultGuard(entryPoint.call, bridge);
+    RegistrationResult result;
+    if (call.faulted) {
+        result.outcome = RegistrationOutcome::EntryPointFaulted;
+        result.faultMessage = call.message;
+    } else if (call.status < 0) {
         // Servers that need COM fail this way; the system's own tool initialises it.
-        const bool needsOle = result.status == CO_E_NOTINITIALIZED && !options.oleInitialized;
-        WriteErrorLine("comenrol: " + std::string(entryPoint.name) + " of '" + path +
-                       "' failed with status " + StatusText(result.status) +
-                       (needsOle ? "; the server expects COM to be initialised: try /ole" : ""));
-        return RegistrationOutcome::EntryPointFailed;
+        const bool needsOle = call.status == CO_E_NOTINITIALIZED && !options.oleInitialized;
+        result.outcome = RegistrationOutcome::EntryPointFailed;
+        result.lines.push_back(ReportLine{
+            std::string(entryPoint.name) + " of '" + path + "' failed with status ",
+            SystemCode{SystemCode::Kind::Status, static_cast<std::uint32_t>(call.status), {}, {}},
+            needsOle ? "; the server expects COM to be initialised: try /ole" : ""});
     }
-    return RegistrationOutcome::Succeeded;
+    return result;
 }
 
-}  // namespace
-
-RegistrationResult CallRegistrationEntry(const std::string& path,
-                                         const std::vector<EntryPointCall>& calls,
-                                         const RegistrationOptions& options) {
-    // Never freed: the server stays loaded until the process ends, as servers expect.
-    const ServerLoad load = LoadServer(path);
-    if (load.module == nullptr) {
-        return AfterFailedLoad(path, load);
-    }
-    HMODULE server = load.module;
-    // Every entry point is found before any is called, so that a missing one changes nothing.
-    std::vector<FoundEntryPoint> found;
-    EntryPointKind kind = EntryPointKind::PerUser;
+// Every entry point of calls, or the line naming the first that is not exported.
+std::optional<ReportLine> FindEntryPoints(HMODULE server, const std::string& path,
+                                          const std::vector<EntryPointCall>& calls,
+                                          std::vector<FoundEntryPoint>& found,
+                                          EntryPointKind& kind) {
+    kind = EntryPointKind::PerUser;
     for (const EntryPointCall& call : calls) {
         const char* name = call.name;
         EntryPointKind entryKind = call.kind;
@@ -161,12 +148,13 @@ RegistrationResult CallRegistrationEntry(const std::string& path,
             entry = GetProcAddress(server, name);
         }
         if (entry == nullptr) {
-            WriteErrorLine(
-                "comenrol: '" + path + "' " +
-                (call.fallbackName != nullptr
-                     ? "exports neither " + std::string(call.name) + " nor " + call.fallbackName
-                     : "does not export " + std::string(call.name)));
-            return RegistrationResult{RegistrationOutcome::EntryPointMissing};
+            return ReportLine{
+                "'" + path + "' " +
+                    (call.fallbackName != nullptr
+                         ? "exports neither " + std::string(call.name) + " nor " + call.fallbackName
+                         : "does not export " + std::string(call.name)),
+                std::nullopt,
+                {}};
         }
         if (entryKind == EntryPointKind::MachineWide) {
             kind = EntryPointKind::MachineWide;
@@ -182,20 +170,49 @@ RegistrationResult CallRegistrationEntry(const std::string& path,
         }
         found.push_back({name, serverCall});
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+RegistrationResult CallRegistrationEntry(const std::string& path,
+                                         const std::vector<EntryPointCall>& plan,
+                                         const RegistrationOptions& options) {
+    // Never freed: the server stays loaded until the process ends, as servers expect.
+    const ServerLoad load = LoadServer(path);
+    if (load.module == nullptr) {
+        return AfterFailedLoad(path, load);
+    }
+    // Every entry point is found before any is called, so that a missing one changes nothing.
+    std::vector<FoundEntryPoint> found;
+    CallSpan span{EntryPointKind::PerUser, LoadedFile(load.module)};
+    if (std::optional<ReportLine> missing =
+            FindEntryPoints(load.module, path, plan, found, span.kind)) {
+        RegistrationResult result;
+        result.outcome = RegistrationOutcome::EntryPointMissing;
+        result.lines.push_back(std::move(*missing));
+        return result;
+    }
     // Once for the run: the server has brought its runtime, or not, by the end of its load.
-    const BridgeCall bridge = CppExceptionBridgeForLoadedServer();
-    const GuardedCall call = [&]() {
+    const BridgeLookup bridge = CppExceptionBridgeForLoadedServer();
+    const EntryPointCalls entryPointCalls = [&]() {
+        RegistrationResult result;
         for (const FoundEntryPoint& entryPoint : found) {
             if (options.surroundings != nullptr) {
-                options.surroundings->Entering(path, entryPoint.name);
+                options.surroundings->Entering(entryPoint.name);
             }
-            const RegistrationOutcome outcome = CallAndReport(path, entryPoint, bridge, options);
-            if (outcome != RegistrationOutcome::Succeeded) {
-                return outcome;
+            result = CallGuarded(path, entryPoint, bridge.call, options);
+            if (result.outcome != RegistrationOutcome::Succeeded) {
+                break;
             }
         }
-        return RegistrationOutcome::Succeeded;
+        return result;
     };
-    return RegistrationResult{
-        options.surroundings != nullptr ? options.surroundings->Around(kind, call) : call()};
+    RegistrationResult result = options.surroundings != nullptr
+                                    ? options.surroundings->Around(span, entryPointCalls)
+                                    : entryPointCalls();
+    if (bridge.missing) {
+        result.lines.insert(result.lines.begin(), *bridge.missing);
+    }
+    return result;
 }

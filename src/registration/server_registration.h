@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/command.h"
+#include "core/report_line.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -12,60 +15,49 @@ enum class RegistrationOutcome {
     LoadFailed,
     EntryPointMissing,   // an entry point is exported under none of its names
     EntryPointFailed,    // an entry point returned a negative status
-    EntryPointFaulted,   // the fault guard caught a fault and wrote its message
-    MachineKeysNotKept,  // succeeded, but what the server wrote for the whole machine was not kept
-    ToolFailed,          // the tool's own work around the call failed; said on standard error
+    EntryPointFaulted,   // the fault guard caught a fault; the result holds its message
+    KeysNotKept,         // succeeded, but what the server wrote for the whole machine was not kept
+    ToolFailed,          // the tool's own work around the call failed; a line says why
     HandedOver,          // the library is for the twin's architecture, and the twin did the job
 };
 
 enum class EntryPointKind { PerUser, MachineWide };
 
-// The calls of the chosen entry points under the fault guard, with their outcome reported.
-using GuardedCall = std::function<RegistrationOutcome()>;
+struct RegistrationResult {
+    RegistrationOutcome outcome = RegistrationOutcome::Succeeded;
+    std::vector<ReportLine> lines;  // for standard error, in the order they came up
+    std::optional<std::string> faultMessage;  // for standard output: the fault the guard caught
+    DWORD twinExitStatus = 0;       // when handed over: the twin's own exit status
+};
+
+// The tool's own failure, said by line, after what the calls gave when they were made.
+RegistrationResult ToolFailure(ReportLine line, RegistrationResult calls = {});
+
+// The calls of the chosen entry points under the fault guard.
+using EntryPointCalls = std::function<RegistrationResult()>;
+
+// What a mode is told of the span of calls it surrounds.
+struct CallSpan {
+    EntryPointKind kind;     // MachineWide when any of the calls may write for the machine
+    std::wstring serverFile;  // the file the loader took for the server, full path
+};
 
 // What a mode does around the guarded calls, such as redirecting the registry for their length.
-// kind is MachineWide when any of the calls may write for the machine.
 class CallSurroundings {
 public:
     virtual ~CallSurroundings() = default;
-    virtual RegistrationOutcome Around(EntryPointKind kind, const GuardedCall& call) = 0;
+    virtual RegistrationResult Around(const CallSpan& span, const EntryPointCalls& calls) = 0;
     // Told of each entry point just before it is called.
-    virtual void Entering(const std::string&, const char*) {}
+    virtual void Entering(const char*) {}
 };
 
 struct RegistrationOptions {
-    CallSurroundings* surroundings = nullptr;  // none: the call alone
+    CallSurroundings* surroundings = nullptr;  // none: the calls alone
     bool oleInitialized = false;
-};
-
-struct RegistrationResult {
-    RegistrationOutcome outcome;
-    DWORD twinExitStatus = 0;  // when handed over: the twin's own exit status
 };
 
 // Paths and texts here are UTF-8 (core/utf8_text.h), given to the system as the wide strings they
 // came from.
-
-// Load the server and call its per-user entry point, or the machine-wide one when the per-user
-// one is not exported. What went wrong is said on standard error; a fault's message goes to
-// standard output. A library of the twin's architecture goes to the twin, which says it all.
-RegistrationResult RegisterServerDll(const std::string& path,
-                                     const RegistrationOptions& options = {});
-RegistrationResult UnregisterServerDll(const std::string& path,
-                                       const RegistrationOptions& options = {});
-
-// regsvr32's /i: DllInstall(install, commandLine) after the register entry point when
-// installing, before the unregister one when not, or alone.
-struct InstallRequest {
-    bool install = true;
-    std::string commandLine;  // UTF-8 of the wide command line; DllInstall gets it back unchanged
-    bool withRegistration = true;
-};
-
-// Nothing is called unless every entry point of the request is exported, and the first that
-// fails or faults ends the run with its outcome.
-RegistrationResult InstallServerDll(const std::string& path, const InstallRequest& request,
-                                    const RegistrationOptions& options = {});
 
 struct InstallArguments {
     bool install;
@@ -81,11 +73,19 @@ struct EntryPointCall {
     std::optional<InstallArguments> installArguments;
 };
 
+// The call plan of a command to register or unregister: its entry point, the per-user one
+// first with the machine-wide one as its fallback; with /i DllInstall after the register entry
+// point when installing, before the unregister one when not, or alone.
+std::vector<EntryPointCall> CallPlan(const Command& command);
+
 // The one procedure every operation goes through: loads the server, looks up every entry
-// point, then calls them in order under the fault guard, within one span of the options'
-// surroundings, up to the first that fails or faults.
+// point of the plan, then calls them in order under the fault guard, within one span of the
+// options' surroundings, up to the first that fails or faults. Nothing is called unless every
+// entry point is exported. What went wrong comes back in the result's lines, a fault's message
+// in its fault message. A library of the twin's architecture goes to the twin, which says it
+// all.
 RegistrationResult CallRegistrationEntry(const std::string& path,
-                                         const std::vector<EntryPointCall>& calls,
+                                         const std::vector<EntryPointCall>& plan,
                                          const RegistrationOptions& options = {});
 
 // A status as 0x%08X followed by the system's text for it when there is one.

@@ -34,7 +34,8 @@ struct EscapeCase {
     std::vector<std::wstring> captured;
 };
 
-const std::string NotKept = "comenrol: not kept, the server wrote it for the whole machine: ";
+// Named by their deepest keys, as every root is.
+const std::string NotKept = "comenrol: not kept, values the server wrote for the whole machine: ";
 const std::string Ended = "comenrol: the server ended the process during ";
 const std::string NothingCaptured = "; nothing was captured and no file was written\r\n";
 const std::string ClassesStay =
@@ -112,7 +113,7 @@ const EscapeCase EscapeCases[] = {
      "/user",
      "current-config",
      7,
-     NotKept + "HKEY_CURRENT_CONFIG\\Software\r\n",
+     NotKept + "HKEY_CURRENT_CONFIG\\Software\\ComenrolFixture Config\r\n",
      {},
      {L"Windows Registry Editor Version 5.00"}},
     {"CaptureForTheUserDefaultProfile",
@@ -120,7 +121,7 @@ const EscapeCase EscapeCases[] = {
      "/user",
      "default-profile",
      7,
-     NotKept + "HKEY_USERS\\.DEFAULT\r\n",
+     NotKept + "HKEY_USERS\\.DEFAULT\\Software\\ComenrolFixture Default\r\n",
      {},
      {L"Windows Registry Editor Version 5.00"}},
     {"CaptureExitProcess",
@@ -177,7 +178,7 @@ const EscapeCase EscapeCases[] = {
      "/user",
      "current-config",
      7,
-     NotKept + "HKEY_CURRENT_CONFIG\\Software\r\n",
+     NotKept + "HKEY_CURRENT_CONFIG\\Software\\ComenrolFixture Config\r\n",
      {},
      {}},
     {"UserDefaultProfile",
@@ -185,7 +186,7 @@ const EscapeCase EscapeCases[] = {
      "/user",
      "default-profile",
      7,
-     NotKept + "HKEY_USERS\\.DEFAULT\r\n",
+     NotKept + "HKEY_USERS\\.DEFAULT\\Software\\ComenrolFixture Default\r\n",
      {},
      {}},
     {"UserExitProcess",

@@ -4,6 +4,7 @@
 // that code page.
 
 #include "core/argument_splitter.h"
+#include "stepped_splitter.h"
 #include "core/utf8_text.h"
 #include "property_check.h"
 
@@ -121,6 +122,7 @@ std::vector<std::u16string> WidePieces(const std::u16string& text) {
     const char16_t* rest = AfterProgramName(line.Get());
     Check(rest >= line.Get() && rest <= line.Get() + text.size(),
           "the wide program name ends inside the line");
+    Check(SplitArguments(line.Get()) == pieces, "one pass cuts the arguments the count gives");
     return pieces;
 }
 

@@ -1,6 +1,7 @@
 // Properties of the switch parser on any list of arguments: what it accepts renders back into
 // arguments that parse into the same form, and what it rejects names the offending argument.
 
+#include "command_arguments.h"
 #include "core/command.h"
 #include "property_check.h"
 
@@ -55,7 +56,7 @@ void CheckRejected(const std::vector<std::string>& arguments, const Command& com
     bool named = false;
     for (std::size_t index = 0; index + 1 < arguments.size(); ++index) {
         anyOption = anyOption || IsOptionSwitch(arguments[index]);
-        const std::string naming = "comenrol: '" + arguments[index] + "' ";
+        const std::string naming = "'" + arguments[index] + "' ";
         named = named || command.wrongUseReason.compare(0, naming.size(), naming) == 0;
     }
     Check(anyOption ? named : command.wrongUseReason.empty(),

@@ -4,7 +4,7 @@
 // the tool reads its own command line wide, and for every line a code page can hold both cut the
 // same arguments.
 
-#include "core/argument_splitter.h"
+#include "stepped_splitter.h"
 
 #include <string>
 

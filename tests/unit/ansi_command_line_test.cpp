@@ -1,5 +1,6 @@
 #include "core/command.h"
 #include "ansi_splitter.h"
+#include "command_arguments.h"
 #include "platform/wide_command_line.h"
 #include "platform/wide_text.h"
 

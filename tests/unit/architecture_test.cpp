@@ -1,5 +1,5 @@
 #include "core/pe_image.h"
-#include "registration/architecture.h"
+#include "registration/twin_hand_over.h"
 
 #include "ansi_text.h"
 

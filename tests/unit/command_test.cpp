@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,10 @@ TEST_P(CommandParsing, GivesTheOperationAndItsOptions) {
     EXPECT_EQ(command.library, parse.library);
     EXPECT_EQ(command.perUser, parse.perUser);
     EXPECT_EQ(command.initializeOle, parse.initializeOle);
-    EXPECT_EQ(command.captureFile, parse.captureFile);
+    // A capture is a registration into FILE.
+    EXPECT_EQ(command.captureFile, parse.captureFile.empty()
+                                       ? std::nullopt
+                                       : std::optional<std::string>(parse.captureFile));
     EXPECT_EQ(command.wrongUseReason, "");
 }
 
@@ -63,14 +67,14 @@ INSTANTIATE_TEST_SUITE_P(
                   ""},
         ParseCase{"CaptureKeepsTheCaseOfItsFile",
                   {"/CAPTURE:C:\\Out\\Server.reg", "x.dll"},
-                  Operation::Capture,
+                  Operation::Register,
                   "x.dll",
                   false,
                   false,
                   "C:\\Out\\Server.reg"},
         ParseCase{"CaptureWithRegisterAndOptions",
                   {"/r", "/capture:a b.reg", "/user", "/ole", "x.dll"},
-                  Operation::Capture,
+                  Operation::Register,
                   "x.dll",
                   true,
                   true,
@@ -96,7 +100,9 @@ class WrongCommand : public testing::TestWithParam<WrongUseCase> {};
 TEST_P(WrongCommand, NamesTheOffendingArgument) {
     const Command command = ParseCommand(GetParam().arguments);
     EXPECT_EQ(command.operation, Operation::WrongUse);
-    EXPECT_EQ(command.wrongUseReason, GetParam().reason);
+    // The reason comes without the prefix that the tool writes before it.
+    EXPECT_EQ(command.wrongUseReason.empty() ? "" : "comenrol: " + command.wrongUseReason,
+              GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,9 +159,9 @@ TEST_P(InstallSwitchParsing, GivesDllInstallsCallAndWhetherToRegisterToo) {
     const Command command = ParseCommand(parse.arguments);
     EXPECT_EQ(command.operation, parse.operation);
     EXPECT_EQ(command.library, "x.dll");
-    EXPECT_EQ(command.callInstall, parse.callInstall);
-    EXPECT_EQ(command.installCommandLine, parse.installCommandLine);
-    EXPECT_EQ(command.skipRegistration, parse.skipRegistration);
+    EXPECT_EQ(command.install.has_value(), parse.callInstall);
+    EXPECT_EQ(command.install ? command.install->commandLine : "", parse.installCommandLine);
+    EXPECT_EQ(command.install && !command.install->withRegistration, parse.skipRegistration);
     EXPECT_EQ(command.wrongUseReason, "");
 }
 
@@ -196,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                          true},
         InstallParseCase{"BesideEveryOtherSwitch",
                          {"/s", "/user", "/capture:a.reg", "/ole", "/n", "/i:user", "x.dll"},
-                         Operation::Capture,
+                         Operation::Register,
                          true,
                          "user",
                          true}),

@@ -13,6 +13,14 @@
 
 namespace {
 
+// The guard around an entry point that takes no arguments, as the register entry points are.
+GuardedCallResult CallUnderFaultGuard(RegistrationEntryPoint entryPoint,
+                                      BridgeCall bridge = nullptr) {
+    ServerCall call;
+    call.entryPoint = entryPoint;
+    return CallUnderFaultGuard(call, bridge);
+}
+
 HRESULT __stdcall ReturnsSFalse() { return S_FALSE; }
 HRESULT __stdcall ReturnsFailure() { return E_FAIL; }
 HRESULT __stdcall ReadsAddressZero() { return *static_cast<volatile HRESULT*>(nullptr); }

@@ -49,7 +49,7 @@ struct OutsideCase {
 class KeysOutsideTheClasses : public testing::TestWithParam<OutsideCase> {};
 
 TEST_P(KeysOutsideTheClasses, AreThoseWithValuesAndTheEmptyOnesAtTheEnds) {
-    EXPECT_EQ(Described(KeysWrittenOutside(GetParam().machine, u"Software\\Classes")),
+    EXPECT_EQ(Described(KeysWrittenOutside(GetParam().machine, {u"Software\\Classes"})),
               GetParam().written);
 }
 

@@ -1,6 +1,5 @@
-#include "modes/file_replacement.h"
+#include "modes/whole_file_write.h"
 
-#include "platform/error_stream.h"
 #include "platform/wide_text.h"
 
 #include <windows.h>
@@ -80,21 +79,16 @@ bool IsReadOnlyFile(const std::wstring& path) {
 
 }  // namespace
 
-bool ReplaceFile(const std::string& path, const std::string& bytes) {
+std::optional<ReportLine> WriteFileWhole(const std::string& path, const std::string& bytes) {
     const std::wstring target = ExtendedPath(WideFromUtf8(path));
-    bool replaced = false;
     DWORD error = ERROR_ACCESS_DENIED;
     if (!IsReadOnlyFile(target)) {
         TemporaryFile temporary(target + L".comenrol-" + std::to_wstring(GetCurrentProcessId()));
-        replaced = temporary.Opened() && temporary.Write(bytes) && temporary.Close() &&
-                   temporary.RenameTo(target);
+        if (temporary.Opened() && temporary.Write(bytes) && temporary.Close() &&
+            temporary.RenameTo(target)) {
+            return std::nullopt;
+        }
         error = GetLastError();
     }
-    if (!replaced) {
-        std::string text = SystemMessage(error, path);
-        std::string number = "error " + std::to_string(error);
-        WriteErrorLine("comenrol: cannot write '" + path +
-                       "': " + (text.empty() ? number : text + " (" + number + ")"));
-    }
-    return replaced;
+    return CannotLine("write '" + path + "'", error, path);
 }

@@ -1,6 +1,7 @@
-#include "registration/architecture.h"
+#include "registration/twin_hand_over.h"
 
 #include "core/pe_image.h"
+#include "platform/own_machine.h"
 #include "platform/tool_directory.h"
 #include "platform/unique_handle.h"
 #include "platform/wide_command_line.h"
@@ -14,11 +15,9 @@
 namespace {
 
 #if defined(_WIN64)
-constexpr WORD OwnMachine = IMAGE_FILE_MACHINE_AMD64;
 constexpr WORD TwinMachine = IMAGE_FILE_MACHINE_I386;
 constexpr const wchar_t* TwinFileName = L"comenrol.exe";
 #else
-constexpr WORD OwnMachine = IMAGE_FILE_MACHINE_I386;
 constexpr WORD TwinMachine = IMAGE_FILE_MACHINE_AMD64;
 constexpr const wchar_t* TwinFileName = L"comenrol64.exe";
 #endif

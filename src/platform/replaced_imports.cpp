@@ -1,4 +1,6 @@
-#include "platform/import_redirection.h"
+#include "platform/replaced_imports.h"
+
+#include "platform/ntdll_function.h"
 
 #include <tlhelp32.h>
 
@@ -6,7 +8,7 @@
 
 namespace {
 
-struct Redirected {
+struct Replaced {
     FARPROC original;
     FARPROC replacement;
 };
@@ -33,21 +35,21 @@ using RegisterNotification = LONG(NTAPI*)(ULONG flags, NotificationCallback call
                                           void* context, void** cookie);
 using UnregisterNotification = LONG(NTAPI*)(void* cookie);
 
-struct Redirection {
-    std::vector<Redirected> redirected;
+struct Replacements {
+    std::vector<Replaced> replaced;
     std::vector<PatchedSlot> patchedSlots;
     std::vector<HMODULE> untouchedModules;
     void* notificationCookie = nullptr;
 };
 
-// The one redirection there may be; a module loaded by another thread meanwhile is patched
+// The one set of replacements there may be; a module loaded by another thread meanwhile is patched
 // under the loader's notification, hence the lock. Not a static object: a server's exit()
 // destroys those before it ends the process, which the replacements may still see.
 SRWLOCK lock = SRWLOCK_INIT;
-Redirection* active = nullptr;
+Replacements* active = nullptr;
 
 FARPROC ReplacementFor(FARPROC address) {
-    for (const Redirected& function : active->redirected) {
+    for (const Replaced& function : active->replaced) {
         if (function.original == address) {
             return function.replacement;
         }
@@ -124,16 +126,12 @@ void CALLBACK OnModuleNotification(ULONG reason, const ModuleNotification* modul
     ReleaseSRWLockExclusive(&lock);
 }
 
-FARPROC WINAPI RedirectedGetProcAddress(HMODULE module, LPCSTR name) {
+FARPROC WINAPI ReplacingGetProcAddress(HMODULE module, LPCSTR name) {
     const FARPROC found = GetProcAddress(module, name);
     AcquireSRWLockShared(&lock);
     const FARPROC replacement = active != nullptr ? ReplacementFor(found) : nullptr;
     ReleaseSRWLockShared(&lock);
     return replacement != nullptr ? replacement : found;
-}
-
-FARPROC NotificationFunction(const char* name) {
-    return GetProcAddress(GetModuleHandleA("ntdll.dll"), name);
 }
 
 void PatchLoadedModules() {
@@ -152,39 +150,37 @@ void PatchLoadedModules() {
 
 }  // namespace
 
-ImportRedirection::ImportRedirection(const std::vector<ImportReplacement>& replacements) {
+ReplacedImports::ReplacedImports(const std::vector<ImportReplacement>& replacements) {
     std::vector<ImportReplacement> all = replacements;
     all.push_back({"GetProcAddress", {"kernel32.dll", "kernelbase.dll"},
-                   reinterpret_cast<FARPROC>(reinterpret_cast<void*>(RedirectedGetProcAddress))});
-    auto* redirection = new Redirection;
+                   reinterpret_cast<FARPROC>(reinterpret_cast<void*>(ReplacingGetProcAddress))});
+    auto* replacing = new Replacements;
     // The tool calls the originals, and the system's own modules call each other's.
-    redirection->untouchedModules = {GetModuleHandleW(nullptr)};
+    replacing->untouchedModules = {GetModuleHandleW(nullptr)};
     for (const ImportReplacement& function : all) {
         for (const char* moduleName : function.exportingModules) {
             const HMODULE module = GetModuleHandleA(moduleName);
             if (module == nullptr) {
                 continue;
             }
-            redirection->untouchedModules.push_back(module);
+            replacing->untouchedModules.push_back(module);
             if (const FARPROC original = GetProcAddress(module, function.name)) {
-                redirection->redirected.push_back({original, function.replacement});
+                replacing->replaced.push_back({original, function.replacement});
             }
         }
     }
     AcquireSRWLockExclusive(&lock);
-    active = redirection;
+    active = replacing;
     PatchLoadedModules();
     ReleaseSRWLockExclusive(&lock);
-    if (const auto registerNotification = reinterpret_cast<RegisterNotification>(
-            reinterpret_cast<void*>(NotificationFunction("LdrRegisterDllNotification")))) {
-        registerNotification(0, OnModuleNotification, nullptr, &redirection->notificationCookie);
+    if (const auto registerNotification = NtdllFunction<RegisterNotification>("LdrRegisterDllNotification")) {
+        registerNotification(0, OnModuleNotification, nullptr, &replacing->notificationCookie);
     }
 }
 
-ImportRedirection::~ImportRedirection() {
+ReplacedImports::~ReplacedImports() {
     if (active->notificationCookie != nullptr) {
-        if (const auto unregisterNotification = reinterpret_cast<UnregisterNotification>(
-                reinterpret_cast<void*>(NotificationFunction("LdrUnregisterDllNotification")))) {
+        if (const auto unregisterNotification = NtdllFunction<UnregisterNotification>("LdrUnregisterDllNotification")) {
             unregisterNotification(active->notificationCookie);
         }
     }

@@ -22,10 +22,10 @@ struct ImportReplacement {
 };
 
 // One at a time in a process.
-class ImportRedirection {
+class ReplacedImports {
 public:
-    explicit ImportRedirection(const std::vector<ImportReplacement>& replacements);
-    ImportRedirection(const ImportRedirection&) = delete;
-    ImportRedirection& operator=(const ImportRedirection&) = delete;
-    ~ImportRedirection();
+    explicit ReplacedImports(const std::vector<ImportReplacement>& replacements);
+    ReplacedImports(const ReplacedImports&) = delete;
+    ReplacedImports& operator=(const ReplacedImports&) = delete;
+    ~ReplacedImports();
 };

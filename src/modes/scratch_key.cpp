@@ -1,11 +1,18 @@
-#include "modes/ended_runs.h"
+#include "modes/scratch_key.h"
 
+#include "core/scratch_key_name.h"
 #include "modes/registry_access.h"
 #include "platform/unique_handle.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
+
+LSTATUS CreateKey(HKEY parent, const wchar_t* name, OwnedRegistryKey& key) {
+    return RegCreateKeyExW(parent, name, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                           nullptr, key.Receive(), nullptr);
+}
 
 std::uint64_t TimeValue(const FILETIME& time) {
     return static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
@@ -22,6 +29,15 @@ std::optional<std::uint64_t> StartTimeOf(HANDLE process) {
     return TimeValue(creation);
 }
 
+ScratchKeyOwner ThisRun() {
+    ScratchKeyOwner run;
+    run.processId = GetCurrentProcessId();
+    run.startTime = StartTimeOf(GetCurrentProcess()).value_or(0);
+    return run;
+}
+
+// A key of a process id in use without a start time cannot be told from a live run's, so it
+// stays.
 bool HasEnded(const ScratchKeyOwner& owner, const ScratchKeyOwner& thisRun) {
     if (owner.processId == thisRun.processId) {
         return owner.startTime != thisRun.startTime;
@@ -43,17 +59,8 @@ bool HasEnded(const ScratchKeyOwner& owner, const ScratchKeyOwner& thisRun) {
     return startTime && *startTime != *owner.startTime;
 }
 
-}  // namespace
-
-ScratchKeyOwner ThisRun() {
-    ScratchKeyOwner run;
-    run.processId = GetCurrentProcessId();
-    run.startTime = StartTimeOf(GetCurrentProcess()).value_or(0);
-    return run;
-}
-
-void RemoveScratchKeysOfEndedRuns(HKEY software) {
-    const ScratchKeyOwner thisRun = ThisRun();
+// Every scratch key below software whose run has ended goes, whatever it holds, links included.
+void RemoveScratchKeysOfEndedRuns(HKEY software, const ScratchKeyOwner& thisRun) {
     std::vector<std::wstring> ended;
     wchar_t name[256];
     for (DWORD index = 0;; ++index) {
@@ -72,4 +79,30 @@ void RemoveScratchKeysOfEndedRuns(HKEY software) {
     for (const std::wstring& key : ended) {
         DeleteRegistryTree(software, key);
     }
+}
+
+}  // namespace
+
+ScratchKey::ScratchKey() : status_(CreateKey(HKEY_CURRENT_USER, L"Software", software_)) {
+    const ScratchKeyOwner thisRun = ThisRun();
+    name_ = ScratchKeyName(thisRun);
+    if (status_ == ERROR_SUCCESS) {
+        RemoveScratchKeysOfEndedRuns(software_.Get(), thisRun);
+        status_ = CreateKey(software_.Get(), name_.c_str(), key_);
+    }
+}
+
+ScratchKey::~ScratchKey() {
+    key_ = OwnedRegistryKey();
+    Delete();
+}
+
+void ScratchKey::Delete() const {
+    if (software_.Get() != nullptr) {
+        DeleteRegistryTree(software_.Get(), name_);
+    }
+}
+
+LSTATUS ScratchKey::CreateStandIn(const wchar_t* name, OwnedRegistryKey& standIn) const {
+    return CreateKey(key_.Get(), name, standIn);
 }

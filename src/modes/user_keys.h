@@ -1,0 +1,16 @@
+#pragma once
+
+// The current user's own keys, where /user keeps what a server writes.
+
+#include "platform/owned_registry_key.h"
+
+#include <windows.h>
+
+#include <string>
+
+// Opens HKCU\Software\Classes, creating it when missing.
+LSTATUS OpenUserClasses(OwnedRegistryKey& classes);
+
+// The user this process runs as, by the name of its key below HKEY_USERS (its SID); empty when
+// unknown.
+std::u16string OwnUserKeyName();
