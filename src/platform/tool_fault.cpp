@@ -1,4 +1,4 @@
 #include "platform/tool_fault.h"
 
 ToolFault::ToolFault(const char* kind, const std::string& message, const void* address)
-    : std::runtime_error(message), kind_(kind), address_(address) {}
+    : message_(message), kind_(kind), address_(address) {}

@@ -21,6 +21,15 @@ volatile std::size_t hugeSize = 0x7FFFFFFF0000;
 volatile std::size_t hugeSize = 0x7FFFFFF0;
 #endif
 char* volatile hugeBlock = nullptr;
+// Past the end of a string, where substr throws the library's own out_of_range.
+volatile std::size_t pastTheEnd = 1;
+
+[[noreturn]] void ThrowPastNoexcept() {
+    throw ToolFault("probe fault", "thrown past noexcept", __builtin_return_address(0));
+}
+
+// A throw that leaves a noexcept function ends the program through std::terminate.
+void EndInNoexcept() noexcept { ThrowPastNoexcept(); }
 
 int Fault() {
     const std::vector<std::string> arguments = CommandLineArguments();
@@ -32,6 +41,10 @@ int Fault() {
         hugeBlock = new char[hugeSize];
     } else if (action == "tool-fault") {
         throw ToolFault("probe fault", "K\xC3\xA4se", __builtin_return_address(0));
+    } else if (action == "library-fault") {
+        StandardOutput().WriteLine(action.substr(action.size() + pastTheEnd));
+    } else if (action == "terminate") {
+        EndInNoexcept();
     }
     return 0;
 }

@@ -48,7 +48,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "'[^']+': Out of memory\r\n"},
         ReportCase{"tool-fault",
                    "comenrol: unhandled fault: probe fault at address {address} in module "
-                   "'fault_report_probe\\.exe': K.se\r\n"}));
+                   "'fault_report_probe\\.exe': K.se\r\n"},
+        ReportCase{"library-fault",
+                   "comenrol: unhandled fault: C\\+\\+ exception at address {0}: "
+                   "basic_string::substr: __pos \\(which is 14\\) > this->size\\(\\) "
+                   "\\(which is 13\\)\r\n"},
+        ReportCase{"terminate",
+                   "comenrol: unhandled fault: C\\+\\+ exception at address {0}: "
+                   "thrown past noexcept\r\n"}));
 
 TEST(UnhandledFaultReportText, IsInTheOemCodePage) {
     char oem[] = "K\xE4se";
