@@ -2,6 +2,8 @@
 
 #include "core/command.h"
 #include "core/manifest_writer.h"
+#include "core/nsis_writer.h"
+#include "core/reg_file_limits.h"
 #include "core/utf8_text.h"
 #include "core/wix_writer.h"
 
@@ -12,6 +14,7 @@ const CaptureFormat Formats[] = {
     {".reg", RegFileDocument},
     {".manifest", ManifestDocument},
     {".wxs", WixDocument},
+    {".nsh", NsisDocument},
 };
 
 bool EndsWith(const std::string& text, const std::string& tail) {

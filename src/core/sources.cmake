@@ -10,6 +10,8 @@ set(CORE_SOURCES
     manifest_writer.cpp
     message_inserts.cpp
     missing_dependency.cpp
+    nsis_string.cpp
+    nsis_writer.cpp
     pe_image.cpp
     pe_layout.cpp
     pe_version.cpp
@@ -18,6 +20,7 @@ set(CORE_SOURCES
     registry_tree.cpp
     reg_file_writer.cpp
     scratch_key_name.cpp
+    shared_registry_keys.cpp
     utf8_text.cpp
     wix_writer.cpp
     xml_text.cpp)

@@ -29,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"ExtensionInAFolderName", "C:\\a.reg.d\\viewer", ".reg"},
                     FormatCase{"Manifest", "C:\\out\\viewer.sxs.manifest", ".manifest"},
                     FormatCase{"ManifestInAnyCase", "VIEWER.SXS.Manifest", ".manifest"},
-                    FormatCase{"ManifestOnlyAtTheEnd", "viewer.manifest.reg", ".reg"}),
+                    FormatCase{"ManifestOnlyAtTheEnd", "viewer.manifest.reg", ".reg"},
+                    FormatCase{"NsisInclude", "C:\\out\\Viewer.NSH", ".nsh"}),
     [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST(RegFileDocument, IsTheRegFileOrItsRefusal) {
