@@ -3,6 +3,7 @@
 #include "core/installed_path.h"
 #include "core/reg_file_limits.h"
 #include "core/utf8_text.h"
+#include "core/xml_text.h"
 
 #include <optional>
 
@@ -21,25 +22,6 @@ const WixRoot WixRoots[] = {
     {u"HKEY_CURRENT_USER", "HKCU"},
     {u"HKEY_USERS", "HKU"},
 };
-
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-// XML 1.0 holds tab, line feed and carriage return (as references, so that they are not
-// normalised away) and every other character from the space on, but not U+FFFE, U+FFFF or half
-// of a surrogate pair.
-bool XmlCanHold(const std::u16string& text) {
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        const char16_t unit = text[index];
-        if (IsHighSurrogate(unit) && index + 1 < text.size() && IsLowSurrogate(text[index + 1])) {
-            ++index;
-        } else if ((unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r') ||
-                   IsHighSurrogate(unit) || IsLowSurrogate(unit) || unit >= 0xFFFE) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // An attribute's text as WiX reads it back: its preprocessor takes $$ for $, its binder !!( for
 // the !( that starts a bind-time variable; then XML's own escapes.
