@@ -2,6 +2,8 @@
 
 #include "core/utf8_text.h"
 
+#include "registry_value_data.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -97,15 +99,6 @@ TEST(InstalledPaths, ServerInADrivesRootHasNoFolderToMatch) {
     server.path = u"C:\\viewer.dll";
     EXPECT_EQ(Shown(InstalledPathPieces(u"C:\\viewer.dll;C:\\Windows", server)),
               "<file>';C:\\Windows'");
-}
-
-std::vector<std::uint8_t> Utf16Data(const std::u16string& text) {
-    std::vector<std::uint8_t> data;
-    for (char16_t unit : text) {
-        data.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-        data.push_back(static_cast<std::uint8_t>(unit >> 8));
-    }
-    return data;
 }
 
 TEST(OtherFilesNamed, AreTheFolderEntriesOfStringValuesOnceEach) {

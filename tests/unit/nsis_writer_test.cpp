@@ -3,21 +3,14 @@
 #include "core/nsis_string.h"
 #include "core/shared_registry_keys.h"
 
+#include "registry_value_data.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace {
-
-std::vector<std::uint8_t> Utf16Data(const std::u16string& text) {
-    std::vector<std::uint8_t> data;
-    for (char16_t character : text) {
-        data.push_back(static_cast<std::uint8_t>(character & 0xFF));
-        data.push_back(static_cast<std::uint8_t>(character >> 8));
-    }
-    return data;
-}
 
 RegistryValueData String(const std::u16string& name, const std::u16string& text) {
     return {name, RegString, Utf16Data(text + u'\0')};
