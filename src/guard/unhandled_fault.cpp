@@ -1,6 +1,7 @@
 #include "guard/unhandled_fault.h"
 
 #include "core/exit_status.h"
+#include "core/shown_name.h"
 #include "guard/fault_message.h"
 #include "platform/console_stream.h"
 #include "platform/error_stream.h"
@@ -9,16 +10,19 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 
 std::size_t FormatUnhandledFaultReport(char* buffer, std::size_t capacity, const char* kind,
                                        std::uintptr_t address, const char* moduleFileName,
                                        const char* message) noexcept {
-    const char* module = FileNameWithoutDirectory(moduleFileName);
+    char module[ModuleFileNameCapacity];
+    const char* const name = FileNameWithoutDirectory(moduleFileName);
+    ShowNameInto(name, std::strlen(name), module, sizeof module);
     unsigned long long printedAddress = address;
     int length =
-        *module != '\0'
+        module[0] != '\0'
             ? std::snprintf(buffer, capacity,
                             "comenrol: unhandled fault: %s at address %0*llX in module '%s': %s",
                             kind, AddressDigits, printedAddress, module, message)
