@@ -24,6 +24,11 @@ TEST(UnhandledFaultReport, NamesKindAddressModuleAndMessage) {
               AddressesOfThisBuild(
                   "comenrol: unhandled fault: output error at address {40152A} in module "
                   "'comenrol.exe': Standard output cannot be written: Invalid handle."));
+    // A server's thread may fault after the call, in a module of any name.
+    EXPECT_EQ(
+        Report(512, "structured exception", 0x0040152A, "Z:\\servers\\a\nb.dll", "Stack overflow"),
+        AddressesOfThisBuild("comenrol: unhandled fault: structured exception at address "
+                             "{40152A} in module 'a<U+000A>b.dll': Stack overflow"));
 }
 
 TEST(UnhandledFaultReport, LeavesOutTheModuleWhenThereIsNone) {
