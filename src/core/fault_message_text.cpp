@@ -1,9 +1,6 @@
 #include "core/fault_message_text.h"
 
-#include "core/shown_name.h"
-
 #include <cstdio>
-#include <cstring>
 
 const char* const UnknownCppExceptionMessage = "Unknown C++ exception";
 
@@ -101,15 +98,6 @@ const char* AccessKind(std::uintptr_t informationWord) {
     }
 }
 
-// A name in a fault's message, shown as every line shows a name, cut at a character when long.
-template <std::size_t Capacity>
-struct ShownText {
-    char text[Capacity];
-    explicit ShownText(const char* name) noexcept {
-        ShowNameInto(name, std::strlen(name), text, sizeof text);
-    }
-};
-
 }  // namespace
 
 void FormatFaultMessage(const FaultRecord& record, const char* moduleFileName, char* buffer,
@@ -123,19 +111,17 @@ void FormatFaultMessage(const FaultRecord& record, const char* moduleFileName, c
                           "Access violation at address %0*llX. %s of address %0*llX", AddressDigits,
                           faultingInstruction, access, AddressDigits, accessedAddress);
         } else {
-            const ShownText<FaultMessageCapacity> module(FileNameWithoutDirectory(moduleFileName));
             std::snprintf(buffer, capacity,
                           "Access violation at address %0*llX in module '%s'. %s of address %0*llX",
-                          AddressDigits, faultingInstruction, module.text, access, AddressDigits,
+                          AddressDigits, faultingInstruction,
+                          FileNameWithoutDirectory(moduleFileName), access, AddressDigits,
                           accessedAddress);
         }
     } else if (record.code == FaultCode::UnimplementedFunction && record.stubLibrary[0] != '\0' &&
                record.stubFunction[0] != '\0') {
-        const ShownText<FaultMessageCapacity / 3> function(record.stubFunction);
-        const ShownText<FaultMessageCapacity / 3> library(record.stubLibrary);
         std::snprintf(buffer, capacity,
-                      "The server called '%s' of '%s', which '%s' does not export", function.text,
-                      library.text, library.text);
+                      "The server called '%s' of '%s', which '%s' does not export",
+                      record.stubFunction, record.stubLibrary, record.stubLibrary);
     } else if (const char* fixed = MessageOfCode(record)) {
         std::snprintf(buffer, capacity, "%s", fixed);
     } else {

@@ -26,9 +26,10 @@ std::size_t NumberOf(char32_t codePoint, char* out) {
     return length;
 }
 
-// Calls put with the bytes of each shown character in turn, until it gives false.
+// Calls put with the bytes of each shown character in turn, until it gives false; whether it
+// took every one.
 template <typename Put>
-void Show(const char* name, std::size_t length, Put&& put) {
+bool Show(const char* name, std::size_t length, Put&& put) {
     for (std::size_t position = 0; position < length;) {
         const DecodedCodePoint decoded = DecodeUtf8(name + position, length - position);
         char number[NumberCapacity];
@@ -36,10 +37,11 @@ void Show(const char* name, std::size_t length, Put&& put) {
                               ? put(number, NumberOf(decoded.value, number))
                               : put(name + position, decoded.length);
         if (!kept) {
-            return;
+            return false;
         }
         position += decoded.length;
     }
+    return true;
 }
 
 }  // namespace
@@ -64,13 +66,13 @@ std::u16string ShownName(const std::u16string& name) {
     return Utf16FromUtf8(ShownName(Utf8FromUtf16(name)));
 }
 
-std::size_t ShowNameInto(const char* name, std::size_t length, char* out,
-                         std::size_t capacity) noexcept {
+ShownInto ShowNameInto(const char* name, std::size_t length, char* out,
+                       std::size_t capacity) noexcept {
     if (capacity == 0) {
-        return 0;
+        return {0, length == 0};
     }
     std::size_t written = 0;
-    Show(name, length, [&](const char* bytes, std::size_t count) {
+    const bool whole = Show(name, length, [&](const char* bytes, std::size_t count) {
         if (capacity - 1 - written < count) {
             return false;
         }
@@ -79,5 +81,5 @@ std::size_t ShowNameInto(const char* name, std::size_t length, char* out,
         return true;
     });
     out[written] = '\0';
-    return written;
+    return {written, whole};
 }

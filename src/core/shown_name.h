@@ -19,7 +19,11 @@ std::u16string ShownName(const std::u16string& name);
 // point stays as it is, as the output then makes it U+FFFD.
 std::string ShownName(const std::string& name);
 
-// The same into out, zero-terminated, with as many whole characters as fit in capacity - 1
-// bytes, allocating nothing; gives the length.
-std::size_t ShowNameInto(const char* name, std::size_t length, char* out,
-                         std::size_t capacity) noexcept;
+// The same into out, zero-terminated, with as many whole shown characters as fit in
+// capacity - 1 bytes, allocating nothing.
+struct ShownInto {
+    std::size_t length;  // of what was written, without the zero
+    bool whole;          // every character of name went in
+};
+ShownInto ShowNameInto(const char* name, std::size_t length, char* out,
+                       std::size_t capacity) noexcept;

@@ -92,10 +92,6 @@ const AccessViolationCase accessViolationCases[] = {
      "Access violation at address {10001000}. Read of address {0}"},
     {"OneInformationWordLeavesTheAddressZero", RecordOf(0xC0000005, 0x10001000, 1, 1, 0x1234), "",
      "Access violation at address {10001000}. Write of address {0}"},
-    {"ModuleNameOnOneLine", RecordOf(0xC0000005, 0x10001000, 2, 0, 0),
-     "C:\\Servers\\view\ner\x7F.dll",
-     "Access violation at address {10001000} in module 'view<U+000A>er<U+007F>.dll'. "
-     "Read of address {0}"},
 #if defined(_WIN64)
     {"AddressesAboveFourGigabytes",
      RecordOf(0xC0000005, 0x00007FF61000ABCD, 2, 1, 0xFFFFF80000001234),
@@ -200,10 +196,6 @@ TEST_F(UnimplementedFunctionMessage, NamesTheFunctionAndItsDll) {
               "export");
     EXPECT_EQ(MessageOf(2, AddressOf("dep_d.dll"), 12),
               "The server called '#12' of 'dep_d.dll', which 'dep_d.dll' does not export");
-    // Names a server's image holds may hold anything; the message stays one line.
-    EXPECT_EQ(MessageOf(2, AddressOf("dep\r\n.dll"), AddressOf("Missing\x1B[2J")),
-              "The server called 'Missing<U+001B>[2J' of 'dep<U+000D><U+000A>.dll', which "
-              "'dep<U+000D><U+000A>.dll' does not export");
 }
 
 TEST_F(UnimplementedFunctionMessage, IsTheCodeAloneWithoutReadableNames) {

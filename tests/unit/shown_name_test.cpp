@@ -23,9 +23,10 @@ TEST_P(ShownNameOf, ShowsWhatIsNoPrintableCharacterByItsNumber) {
     const std::string utf8 = Utf8FromUtf16(shown.text);
     EXPECT_EQ(ShownName(utf8), Utf8FromUtf16(shown.shown));
     char buffer[128];
-    const std::size_t length = ShowNameInto(utf8.data(), utf8.size(), buffer, sizeof buffer);
-    EXPECT_EQ(std::string(buffer, length), Utf8FromUtf16(shown.shown));
-    EXPECT_EQ(buffer[length], '\0');
+    const ShownInto into = ShowNameInto(utf8.data(), utf8.size(), buffer, sizeof buffer);
+    EXPECT_TRUE(into.whole);
+    EXPECT_EQ(std::string(buffer, into.length), Utf8FromUtf16(shown.shown));
+    EXPECT_EQ(buffer[into.length], '\0');
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,19 +52,38 @@ INSTANTIATE_TEST_SUITE_P(
                   u"\u00E9\u00A0\u4E2D\u05D0\uFFFD\U0001F600"}),
     [](const testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); });
 
-// The guard's messages are cut to their buffers: a shown character goes whole or not at all.
-TEST(ShownNameInto, CutsAtAWholeCharacter) {
+struct CutCase {
+    const char* name;
+    std::size_t capacity;
+    std::string shown;
+    bool whole;
+};
+
+class ShownNameInto : public testing::TestWithParam<CutCase> {};
+
+// The report of an unhandled fault is cut to its buffer: a shown character goes whole or not at
+// all, and the caller learns whether all of the name went in.
+TEST_P(ShownNameInto, CutsAtAWholeShownCharacter) {
     const std::string name = "ab\n\xE4\xB8\xAD";
-    char buffer[8];
-    EXPECT_EQ(ShowNameInto(name.data(), name.size(), buffer, sizeof buffer), 2u);
-    EXPECT_STREQ(buffer, "ab");
-    char room[11];
-    EXPECT_EQ(ShowNameInto(name.data(), name.size(), room, sizeof room), 10u);
-    EXPECT_STREQ(room, "ab<U+000A>");
-    char none[1];
-    EXPECT_EQ(ShowNameInto(name.data(), name.size(), none, sizeof none), 0u);
-    EXPECT_STREQ(none, "");
+    std::string buffer(GetParam().capacity + 1, '#');
+    const ShownInto into = ShowNameInto(name.data(), name.size(), &buffer[0], GetParam().capacity);
+    EXPECT_EQ(buffer.substr(0, into.length), GetParam().shown);
+    EXPECT_EQ(into.whole, GetParam().whole);
+    if (GetParam().capacity > 0) {
+        EXPECT_EQ(buffer[into.length], '\0');
+    }
+    EXPECT_EQ(buffer[GetParam().capacity], '#');
 }
+
+INSTANTIATE_TEST_SUITE_P(Capacities, ShownNameInto,
+                         testing::Values(CutCase{"NoRoom", 0, "", false},
+                                         CutCase{"RoomForTheZero", 1, "", false},
+                                         CutCase{"InsideTheNumber", 8, "ab", false},
+                                         CutCase{"InsideTheLastCharacter", 12, "ab<U+000A>", false},
+                                         CutCase{"Exactly", 14, "ab<U+000A>\xE4\xB8\xAD", true}),
+                         [](const testing::TestParamInfo<CutCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Bytes that start no code point are no name's; the output makes each U+FFFD, one line still.
 TEST(ShownNameOfUtf8, KeepsBytesThatStartNoCodePoint) {
