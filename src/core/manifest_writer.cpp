@@ -42,9 +42,9 @@ std::optional<std::string> NameRefusal(const std::u16string& name, const Manifes
     }
     for (const ManifestFile& file : entries.files) {
         if (Folded(file.name) == Folded(name + u".dll")) {
-            return "nothing captured, the loader would take " + Utf8FromUtf16(ShownName(file.name)) +
-                   " for the assembly " + shown + ": give the manifest another name, e.g. " +
-                   shown + ".sxs.manifest";
+            return "nothing captured, the loader would take " +
+                   Utf8FromUtf16(ShownName(file.name)) + " for the assembly " + shown +
+                   ": give the manifest another name, e.g. " + shown + ".sxs.manifest";
         }
         if (file.name.empty() || !XmlCanHold(file.name)) {
             return "nothing captured, a manifest cannot hold the file name \"" +
