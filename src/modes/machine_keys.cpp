@@ -18,7 +18,7 @@ const MachineRoot MachineRoots[] = {{u"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
 
 }  // namespace
 
-bool MachineHasKey(const std::u16string& fullName) {
+bool MachineHasKey::operator()(const std::u16string& fullName) const {
     const std::size_t separator = fullName.find(u'\\');
     const std::u16string rootName = fullName.substr(0, separator);
     const std::u16string path =

@@ -164,7 +164,7 @@ RegistrationResult PerUserRegistration::Around(const CallSpan& span, const Entry
     LSTATUS status = written.Read(machine.Get());
     const PerUserSplit split = SplitForUser(
         {nullptr, &written.machine, nullptr, &written.users, &written.currentConfig},
-        OwnUserKeyName(), MachineHasKey);
+        OwnUserKeyName(), MachineHasKey{});
     if (status == ERROR_SUCCESS) {
         status = WriteKept(split.kept, userClasses.Get());
     }

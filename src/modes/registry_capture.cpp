@@ -60,7 +60,7 @@ std::vector<RegFileSection> SectionsOf(const RegistryTree (&written)[RootCount],
     }
     PerUserSplit split =
         SplitForUser({&written[0], &written[1], &written[2], &written[3], &written[4]},
-                     OwnUserKeyName(), MachineHasKey);
+                     OwnUserKeyName(), MachineHasKey{});
     for (const std::string& line : split.notKept) {
         lines.push_back({line, std::nullopt, {}});
     }
