@@ -21,6 +21,7 @@ set(CORE_SOURCES
     reg_file_writer.cpp
     scratch_key_name.cpp
     shared_registry_keys.cpp
+    shown_name.cpp
     utf8_text.cpp
     wix_writer.cpp
     xml_text.cpp)
