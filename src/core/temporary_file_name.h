@@ -12,6 +12,9 @@
 // <FILE's name>.comenrol-<process id>-<start time>
 std::wstring TemporaryFileName(const std::wstring& fileName, const RunIdentity& run);
 
+// What FindFirstFileW finds FILE's temporary files by, and others' files besides.
+std::wstring TemporaryFilesPattern(const std::wstring& fileName);
+
 // The run that wrote a temporary file of FILE, from what follows FILE's name in the file's name
 // (the caller compares that part as the file system compares names), or nothing when the name is
 // no temporary file's. Earlier versions gave the process id alone.

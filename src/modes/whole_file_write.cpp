@@ -52,11 +52,8 @@ public:
     explicit TemporaryFile(std::wstring path)
         : path_(std::move(path)),
           handle_(CreateFileW(path_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr)) {
-        if (Opened()) {
-            SetDeletion(true);
-        }
-    }
+                              FILE_ATTRIBUTE_NORMAL, nullptr)),
+          marked_(Opened() && SetDeletion(true)) {}
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     // Not renamed: gone with its handle, or, on a file system that would not mark it, by name.
@@ -86,13 +83,15 @@ public:
         rename->RootDirectory = nullptr;
         rename->FileNameLength = nameBytes;
         std::memcpy(rename->FileName, ntPath.data(), nameBytes);
-        if (!SetDeletion(false)) {
+        if (marked_ && !SetDeletion(false)) {
             return GetLastError();
         }
         if (!SetFileInformationByHandle(handle_.Get(), FileRenameInfo, rename,
                                         static_cast<DWORD>(buffer.size()))) {
             const DWORD error = GetLastError();
-            SetDeletion(true);
+            if (marked_) {
+                SetDeletion(true);
+            }
             return error;
         }
         // Another run can replace FILE only once nobody holds it open.
@@ -110,6 +109,8 @@ private:
 
     std::wstring path_;
     UniqueHandle handle_;
+    // Whether the system deletes it with its handle: a file system may not.
+    bool marked_;
 };
 
 // Owns a FindFirstFileW search.
@@ -148,7 +149,7 @@ std::optional<RunIdentity> WriterOf(const WIN32_FIND_DATAW& entry, const std::ws
 // cannot be deleted, and one that cannot go stays for a later run: it is no part of this one.
 void RemoveTemporaryFilesOfEndedRuns(const Place& file) {
     WIN32_FIND_DATAW entry;
-    const DirectorySearch search(file.folder + file.name + L".comenrol-*", entry);
+    const DirectorySearch search(file.folder + TemporaryFilesPattern(file.name), entry);
     for (bool more = search.Found(); more; more = search.Next(entry)) {
         if (const std::optional<RunIdentity> writer = WriterOf(entry, file.name);
             writer && HasEnded(*writer)) {
