@@ -3,8 +3,8 @@
 // is written as UTF-16LE with a byte order mark and an independent reader gets the same trees
 // back from it.
 
-#include "core/reg_file_limits.h"
-#include "core/reg_file_writer.h"
+#include "core/capture/reg_file_limits.h"
+#include "core/capture/reg_file_writer.h"
 #include "property_check.h"
 #include "reg_file_reader.h"
 
@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::u16string> paths = {u"HKEY_LOCAL_MACHINE",
                                                u"HKEY_CURRENT_USER\\Software\\Classes"};
     std::vector<RegistryTree> trees;
-    std::vector<RegFileSection> sections;
+    std::vector<WrittenSection> sections;
     for (const std::u16string& path : paths) {
         trees.push_back(TreeFrom(input, path, 3));
     }
@@ -177,7 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const RegistryTree& tree : trees) {
         unholdable = unholdable || HoldsUnholdable(tree, true);
     }
-    const std::optional<RegFileRefusal> refusal = FirstRefusal(sections);
+    const CaptureModel model = BuildCaptureModel(sections, {});
+    const std::optional<RegFileRefusal> refusal = FirstRefusal(model);
     Check(refusal.has_value() == unholdable,
           "a tree is refused exactly when it holds a link or a name the file cannot carry");
     if (refusal) {
@@ -186,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "the names of a refusal are shown on one line");
         return 0;
     }
-    const std::optional<std::u16string> text = Utf16TextOf(RegFileBytes(RegFileText(sections)));
+    const std::optional<std::u16string> text = Utf16TextOf(RegFileBytes(RegFileText(model)));
     Check(text.has_value(), "the file is UTF-16LE with a byte order mark");
     const std::optional<std::vector<RegistryTree>> read = ReadRegFile(*text, paths);
     Check(read.has_value(), "the reader reads every line");

@@ -3,7 +3,7 @@
 // and every value is either left out and named or read back exactly from its element once
 // Windows Installer's formatting ([\x], [#File], [INSTALLFOLDER]) is undone.
 
-#include "core/wix_writer.h"
+#include "core/capture/wix_writer.h"
 #include "property_check.h"
 #include "xml_reader.h"
 
@@ -324,12 +324,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Section& section : sections) {
         trees.push_back(generate.Tree(section.path, 2));
     }
-    std::vector<RegFileSection> captured;
+    std::vector<WrittenSection> captured;
     for (std::size_t index = 0; index < sections.size(); ++index) {
         captured.push_back({sections[index].path, &trees[index]});
     }
 
-    const CaptureResult result = WixDocument(captured, server);
+    const CaptureResult result = WriteCapture(captured, server, "x.wxs");
     if (std::holds_alternative<CaptureRefusal>(result)) {
         Check(generate.dirty, "clean names and well-formed data are never refused");
         return 0;

@@ -1,4 +1,4 @@
-#include "core/reg_file_writer.h"
+#include "core/capture/reg_file_writer.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ void AppendHexValue(std::u16string& text, std::u16string line,
     text += line + LineEnd;
 }
 
-void AppendValue(std::u16string& text, const RegistryValueData& value) {
+void AppendValue(std::u16string& text, const ModelValue& value) {
     const std::u16string name = value.name.empty() ? u"@" : u"\"" + Escaped(value.name) + u"\"";
     std::u16string string;
     if (value.type == RegString && AsQuotedString(value.data, string)) {
@@ -102,24 +102,26 @@ void AppendValue(std::u16string& text, const RegistryValueData& value) {
     }
 }
 
-void AppendKey(std::u16string& text, const std::u16string& path, const RegistryTree& key) {
-    text += u"[" + path + u"]" + LineEnd;
-    for (const RegistryValueData& value : key.values) {
-        AppendValue(text, value);
+void AppendKey(std::u16string& text, const ModelKey& key) {
+    if (key.role != KeyRole::Section) {
+        text += u"[" + key.path + u"]" + LineEnd;
+        for (const ModelValue& value : key.values) {
+            AppendValue(text, value);
+        }
+        text += LineEnd;
     }
-    text += LineEnd;
-    for (const RegistryTree& subkey : key.subkeys) {
-        AppendKey(text, path + u"\\" + subkey.name, subkey);
+    for (const ModelKey& subkey : key.subkeys) {
+        AppendKey(text, subkey);
     }
 }
 
 }  // namespace
 
-std::u16string RegFileText(const std::vector<RegFileSection>& sections) {
+std::u16string RegFileText(const CaptureModel& model) {
     std::u16string text = u"Windows Registry Editor Version 5.00" + LineEnd + LineEnd;
-    for (const RegFileSection& section : sections) {
-        for (const RegistryTree& subkey : section.tree->subkeys) {
-            AppendKey(text, section.path + u"\\" + subkey.name, subkey);
+    for (const ModelKey& root : model.roots) {
+        for (const ModelKey& subkey : root.subkeys) {
+            AppendKey(text, subkey);
         }
     }
     return text;

@@ -1,6 +1,5 @@
-#include "core/reg_file_limits.h"
+#include "core/capture/reg_file_limits.h"
 
-#include <utility>
 
 namespace {
 
@@ -33,34 +32,30 @@ bool RegFileCanHoldName(const std::u16string& name) {
     return true;
 }
 
-std::optional<RegFileRefusal> FirstRefusal(const std::vector<RegFileSection>& sections) {
+std::optional<RegFileRefusal> FirstRefusal(const CaptureModel& model) {
     using Reason = RegFileRefusal::Reason;
-    for (const RegFileSection& section : sections) {
-        if (section.tree->link) {
-            return RegFileRefusal{Reason::Link, section.path, {}};
+    std::vector<const ModelKey*> pending;
+    for (auto root = model.roots.rbegin(); root != model.roots.rend(); ++root) {
+        pending.push_back(&*root);
+    }
+    while (!pending.empty()) {
+        const ModelKey* key = pending.back();
+        pending.pop_back();
+        // A section's own key, which stood in for a root, is refused only for a link.
+        const bool written = key->role != KeyRole::Section;
+        if (written && !RegFileCanHoldName(key->name)) {
+            return RegFileRefusal{Reason::KeyName, key->path, {}};
         }
-        std::vector<std::pair<const RegistryTree*, std::u16string>> pending;
-        for (auto subkey = section.tree->subkeys.rbegin(); subkey != section.tree->subkeys.rend();
-             ++subkey) {
-            pending.emplace_back(&*subkey, section.path + u"\\" + subkey->name);
+        if (key->link) {
+            return RegFileRefusal{Reason::Link, key->path, {}};
         }
-        while (!pending.empty()) {
-            const auto [key, path] = pending.back();
-            pending.pop_back();
-            if (!RegFileCanHoldName(key->name)) {
-                return RegFileRefusal{Reason::KeyName, path, {}};
+        for (const ModelValue& value : key->values) {
+            if (written && !RegFileCanHoldName(value.name)) {
+                return RegFileRefusal{Reason::ValueName, key->path, value.name};
             }
-            if (key->link) {
-                return RegFileRefusal{Reason::Link, path, {}};
-            }
-            for (const RegistryValueData& value : key->values) {
-                if (!RegFileCanHoldName(value.name)) {
-                    return RegFileRefusal{Reason::ValueName, path, value.name};
-                }
-            }
-            for (auto subkey = key->subkeys.rbegin(); subkey != key->subkeys.rend(); ++subkey) {
-                pending.emplace_back(&*subkey, path + u"\\" + subkey->name);
-            }
+        }
+        for (auto subkey = key->subkeys.rbegin(); subkey != key->subkeys.rend(); ++subkey) {
+            pending.push_back(&*subkey);
         }
     }
     return std::nullopt;

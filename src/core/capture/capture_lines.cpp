@@ -1,0 +1,91 @@
+#include "core/capture/capture_lines.h"
+
+#include "core/capture/reg_file_limits.h"
+#include "core/utf8_text.h"
+
+std::string NothingCaptured(const std::string& what) { return "nothing captured, " + what; }
+
+std::string CannotHold(const CaptureFormat& format, const std::string& what) {
+    return NothingCaptured(std::string(format.a) + " cannot hold " + what);
+}
+
+std::string LinkRefusal(const CaptureFormat& format, const std::u16string& keyPath) {
+    return NothingCaptured(std::string("the server made a registry link, which ") + format.a +
+                           " cannot hold: " + ShownName(keyPath));
+}
+
+std::string LeftOutOf(const CaptureFormat& format, const std::string& what) {
+    return std::string("left out of ") + format.the + ", " + what;
+}
+
+std::string ShownName(const std::u16string& name) {
+    std::u16string shown;
+    for (char16_t unit : PrintableName(name)) {
+        // Neither a line nor XML holds these two.
+        shown += unit == 0xFFFE   ? u"<U+FFFE>"
+                 : unit == 0xFFFF ? u"<U+FFFF>"
+                                  : std::u16string(1, unit);
+    }
+    return Utf8FromUtf16(shown);
+}
+
+std::string ValueOfKey(const std::u16string& valueName, const std::u16string& keyPath) {
+    return (valueName.empty() ? std::string("the default value")
+                              : "the value \"" + ShownName(valueName) + "\"") +
+           " of " + ShownName(keyPath);
+}
+
+std::string RegistryTypeName(std::uint32_t type) {
+    static const char* const names[] = {"REG_NONE",
+                                        "REG_SZ",
+                                        "REG_EXPAND_SZ",
+                                        "REG_BINARY",
+                                        "REG_DWORD",
+                                        "REG_DWORD_BIG_ENDIAN",
+                                        "REG_LINK",
+                                        "REG_MULTI_SZ",
+                                        "REG_RESOURCE_LIST",
+                                        "REG_FULL_RESOURCE_DESCRIPTOR",
+                                        "REG_RESOURCE_REQUIREMENTS_LIST",
+                                        "REG_QWORD"};
+    if (type < sizeof names / sizeof names[0]) {
+        return names[type];
+    }
+    static const char digits[] = "0123456789ABCDEF";
+    std::string number = "type 0x";
+    for (int shift = 28; shift >= 0; shift -= 4) {
+        number += digits[(type >> shift) & 0xF];
+    }
+    return number;
+}
+
+std::string ForUserLine(const CaptureFormat& format, const ModelKey& key) {
+    return LeftOutOf(format, std::string(key.values.empty() ? "a key" : "values") +
+                                 " the server wrote for the capturing user, which a package "
+                                 "for the machine would write for every user: " +
+                                 ShownName(key.path));
+}
+
+std::vector<std::string> ForUserLines(const CaptureFormat& format, const CaptureModel& model) {
+    std::vector<std::string> lines;
+    for (const ModelKey* key : WrittenKeys(model)) {
+        if (key->forUser && !key->below.empty() &&
+            (!key->values.empty() || (key->subkeys.empty() && !key->link))) {
+            lines.push_back(ForUserLine(format, *key));
+        }
+    }
+    return lines;
+}
+
+std::string RefusalLine(const RegFileRefusal& refusal, const CaptureFormat& format) {
+    switch (refusal.reason) {
+    case RegFileRefusal::Reason::KeyName:
+        return CannotHold(format, "the name of the key " + ShownName(refusal.keyPath));
+    case RegFileRefusal::Reason::ValueName:
+        return CannotHold(format, "the name of the value \"" + ShownName(refusal.valueName) +
+                                      "\" of " + ShownName(refusal.keyPath));
+    case RegFileRefusal::Reason::Link:
+        break;
+    }
+    return LinkRefusal(format, refusal.keyPath);
+}
