@@ -2,7 +2,8 @@
 
 // Names as Windows compares them without regard to case: the registry's key and value names and
 // file paths alike are compared after each UTF-16 unit is upper-cased by one table, which maps
-// letters of every cased script, not only A to Z. Pure.
+// the letters of Latin, Greek, Cyrillic, Armenian, Georgian, Coptic and Glagolitic, Roman
+// numerals, circled and full-width letters, not only A to Z. Pure.
 
 #include <string>
 

@@ -282,7 +282,7 @@ void CheckDocument(const CaptureDocument& document, const std::u16string& file) 
     Check(status == XML_STATUS_OK, "expat reads the whole manifest as well-formed XML");
     Check(read.sawRoot && read.sawIdentity, "the manifest is an assembly with its identity");
     for (const std::string& line : document.leftOut) {
-        Check(OnOneLine(line) && (line.rfind("not in the manifest, ", 0) == 0 ||
+        Check(OnOneLine(line) && (line.rfind("left out of the manifest, ", 0) == 0 ||
                                   line.rfind("in the manifest without ", 0) == 0),
               "each line of what is left out is one line saying so");
     }

@@ -85,13 +85,29 @@ RegistryTree TreeFrom(FuzzedDataProvider& input, std::u16string name, int depth)
         tree.link = true;
         return tree;
     }
+    // Names are unique among a key's values and among its subkeys as Windows compares them, as
+    // in the registry.
     const int values = input.ConsumeIntegralInRange(0, 4);
     for (int value = 0; value < values; ++value) {
-        tree.values.push_back(ValueFrom(input));
+        RegistryValueData data = ValueFrom(input);
+        bool taken = false;
+        for (const RegistryValueData& other : tree.values) {
+            taken = taken || SameRegistryName(other.name, data.name);
+        }
+        if (!taken) {
+            tree.values.push_back(std::move(data));
+        }
     }
     const int subkeys = depth == 0 ? 0 : input.ConsumeIntegralInRange(0, 3);
     for (int subkey = 0; subkey < subkeys; ++subkey) {
-        tree.subkeys.push_back(TreeFrom(input, NameFrom(input, false), depth - 1));
+        std::u16string name = NameFrom(input, false);
+        bool taken = false;
+        for (const RegistryTree& other : tree.subkeys) {
+            taken = taken || SameRegistryName(other.name, name);
+        }
+        if (!taken) {
+            tree.subkeys.push_back(TreeFrom(input, std::move(name), depth - 1));
+        }
     }
     return tree;
 }

@@ -154,6 +154,37 @@ INSTANTIATE_TEST_SUITE_P(
                 "    </comClass>\r\n" +
                 FileEnd,
             {}},
+        // Windows refuses a manifest that gives one ProgID twice: the class the ProgID's own
+        // key names keeps it.
+        EntryCase{
+            "OneProgidGivenToTwoClasses",
+            {Key(u"CLSID", {},
+                 {ClassKey(ViewerClass,
+                           {InprocServer(ServerPath, u"Apartment"),
+                            Default(u"ProgID", u"Viewer.Document.1"),
+                            Default(u"VersionIndependentProgID", u"Viewer.Document")}),
+                  ClassKey(ProxyClass, {InprocServer(ServerPath, u"Both")})}),
+             Key(u"Viewer.Document.1", {}, {Default(u"CLSID", ViewerClass)}),
+             Key(u"Viewer.Document", {}, {Default(u"CLSID", ProxyClass)})},
+            FileStart + "    <comClass clsid=\"" + Utf8(ViewerClass) +
+                "\" threadingModel=\"Apartment\" progid=\"Viewer.Document.1\"/>\r\n" +
+                "    <comClass clsid=\"" + Utf8(ProxyClass) +
+                "\" threadingModel=\"Both\" progid=\"Viewer.Document\"/>\r\n" + FileEnd,
+            {"left out of the manifest, the ProgID Viewer.Document of the class " +
+             Utf8(ViewerClass) + ", which a manifest gives one class only: " + Hkcr +
+             "Viewer.Document"}},
+        // And one type library ID twice: the highest version stays, 1.a being above 1.9.
+        EntryCase{
+            "TwoVersionsOfOneLibrary",
+            {Key(u"TypeLib", {},
+                 {Key(Library, {},
+                      {Default(u"1.a", u"Viewer 1.10", {LibraryFile(ServerPath)}),
+                       Default(u"1.9", u"Viewer 1.9", {LibraryFile(ServerPath + u"\\2")})})})},
+            FileStart + "    <typelib tlbid=\"" + Utf8(Library) +
+                "\" version=\"1.10\" helpdir=\"\"/>\r\n" + FileEnd,
+            {"left out of the manifest, the type library " + Utf8(Library) +
+             " version 1.9, resource 2 in viewer.dll, which a manifest names once, with its "
+             "highest version: 1.10 in viewer.dll"}},
         EntryCase{"ThreadingModelInAnyCase",
                   {Viewer({}, u"bOTH")},
                   FileStart + "    <comClass clsid=\"" + Utf8(ViewerClass) +

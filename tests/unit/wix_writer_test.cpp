@@ -317,6 +317,76 @@ TEST(WixDocument, PerUserTheFirstValueOfTheUserIsTheKeyPath) {
               std::string::npos);
 }
 
+// The opening tags of the RegistryKey elements, in order.
+std::vector<std::string> RegistryKeyTags(const std::string& document) {
+    std::vector<std::string> tags;
+    for (std::size_t at = document.find("<RegistryKey "); at != std::string::npos;
+         at = document.find("<RegistryKey ", at + 1)) {
+        tags.push_back(document.substr(at, document.find('>', at) + 1 - at));
+    }
+    return tags;
+}
+
+TEST(WixDocument, RemovesWholeOnlyWhatTheServerOwns) {
+    const std::u16string file = u"C:\\Program Files\\Viewer\\viewer.dll";
+    RegistryTree classes;
+    classes.subkeys = {
+        {u"CLSID",
+         {},
+         {{u"{1}", {}, {{u"InprocServer32", {{u"", RegString, Text(file)}}, {}}}},
+          {u"{C}", {}, {{u"Instance", {}, {{u"{1}", {{u"", RegString, Text(u"V")}}, {}}}}}}}},
+        {u"Interface", {}, {}},
+        {u"Viewer.1", {}, {{u"CLSID", {{u"", RegString, Text(u"{1}")}}, {}}}},
+    };
+    const std::string document =
+        DocumentBytes(WriteCapture({{u"HKEY_CLASSES_ROOT", &classes}}, Server(), "x.wxs"));
+    EXPECT_EQ(RegistryKeyTags(document),
+              (std::vector<std::string>{
+                  "<RegistryKey Root=\"HKCR\" Key=\"CLSID\\{1}\" ForceDeleteOnUninstall=\"yes\" />",
+                  "<RegistryKey Root=\"HKCR\" Key=\"CLSID\\{1}\\InprocServer32\">",
+                  "<RegistryKey Root=\"HKCR\" Key=\"CLSID\\{C}\\Instance\\{1}\">",
+                  "<RegistryKey Root=\"HKCR\" Key=\"Interface\" ForceCreateOnInstall=\"yes\" />",
+                  "<RegistryKey Root=\"HKCR\" Key=\"Viewer.1\" ForceDeleteOnUninstall=\"yes\" />",
+                  "<RegistryKey Root=\"HKCR\" Key=\"Viewer.1\\CLSID\">",
+              }));
+}
+
+TEST(WixDocument, KeepsTheUsersClassesInAComponentOfTheirOwnAndLeavesOutTheRestOfTheUser) {
+    RegistryTree machine;
+    machine.subkeys.push_back({u"Software", {}, {{u"Viewer", {{u"A", RegString, Text(u"m")}}, {}}}});
+    RegistryTree user;
+    user.subkeys = {{u"Environment", {{u"TEMP", RegString, Text(u"C:\\users\\me")}}, {}},
+                    {u"Software", {}, {{u"Classes", {}, {{u"Viewer.1", {{u"", RegString, Text(u"u")}}, {}}}}}}};
+    const CaptureResult result = WriteCapture(
+        {{u"HKEY_LOCAL_MACHINE", &machine}, {u"HKEY_CURRENT_USER", &user}}, Server(), "x.wxs");
+    const std::string& document = DocumentBytes(result);
+    const std::size_t second = document.find("<Component Id=\"viewer.dll.user\" Guid=\"*\">");
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_LT(document.find("Root=\"HKLM\""), document.find("</Component>"));
+    EXPECT_GT(document.find("Root=\"HKCU\" Key=\"Software\\Classes\\Viewer.1\""), second);
+    EXPECT_NE(document.find("<RegistryValue Type=\"string\" Value=\"u\" KeyPath=\"yes\" />", second),
+              std::string::npos);
+    EXPECT_EQ(document.find("Environment"), std::string::npos);
+    EXPECT_EQ(std::get<CaptureDocument>(result).leftOut,
+              std::vector<std::string>{
+                  "left out of the WiX source, values the server wrote for the capturing user, "
+                  "which a package for the machine would write for every user: "
+                  "HKEY_CURRENT_USER\\Environment"});
+}
+
+TEST(WixDocument, WritesAKeyWrittenThroughTwoSectionsOnce) {
+    RegistryTree first;
+    first.subkeys.push_back({u"Viewer.1", {{u"", RegString, Text(u"a")}}, {}});
+    RegistryTree second;
+    second.subkeys.push_back({u"VIEWER.1", {{u"Other", RegString, Text(u"b")}}, {}});
+    const std::u16string classes = u"HKEY_CURRENT_USER\\Software\\Classes";
+    const std::string document = DocumentBytes(
+        WriteCapture({{classes, &first}, {classes, &second}}, Server(true), "x.wxs"));
+    EXPECT_EQ(RegistryKeyTags(document),
+              std::vector<std::string>{
+                  "<RegistryKey Root=\"HKCU\" Key=\"Software\\Classes\\Viewer.1\">"});
+}
+
 TEST(WixDocument, RefusesWhatTheRegFileRefuses) {
     RegistryTree classes;
     classes.subkeys.push_back({u"Viewer\r\n1", {}, {}});
