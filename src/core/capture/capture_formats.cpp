@@ -20,16 +20,16 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 const std::vector<CaptureFormat>& CaptureFormats() {
     static const std::vector<CaptureFormat> formats = {
         {".reg", "a .reg file", "the .reg file", "a .reg file for reg import (any other name too)",
-         nullptr, false, RegFileDocument},
+         nullptr, RegFileDocument},
         {".manifest", "a manifest", "the manifest",
-         "a registration-free COM manifest to put beside the server",
-         "what a manifest has no place for", false, ManifestDocument},
+         "a registration-free COM manifest",
+         "what an activation context cannot hold", ManifestDocument},
         {".wxs", "a WiX source", "the WiX source",
-         "a WiX source: a component group that installs the server",
-         "values WiX cannot type", true, WixDocument},
+         "WiX source for an installer",
+         "untyped values; machine-wide, the user's own keys", WixDocument},
         {".nsh", "an NSIS include", "the NSIS include",
-         "an NSIS include: the macros that register and unregister it",
-         "values NSIS cannot type", true, NsisDocument},
+         "an NSIS include for an installer",
+         "untyped values; machine-wide, the user's own keys", NsisDocument},
     };
     return formats;
 }

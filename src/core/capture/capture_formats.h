@@ -31,8 +31,6 @@ struct CaptureFormat {
     const char* the;        // "the .reg file"
     const char* help;       // its /? line: what the file is for
     const char* leftOut;    // what it leaves out, for the text of exit status 7; null: nothing
-    // An installer for the machine: it leaves out what the server wrote for the capturing user.
-    bool installer;
     CaptureResult (*write)(const CaptureModel& model, const CaptureFormat& format);
 };
 
