@@ -14,7 +14,8 @@ std::u16string UnitsOf(const std::vector<std::uint8_t>& data) {
 }
 
 void Decode(ModelValue& value) {
-    const std::u16string units = UnitsOf(value.data);
+    value.units = UnitsOf(value.data);
+    const std::u16string& units = value.units;
     const bool even = value.data.size() % 2 == 0;
     switch (value.type) {
     case RegString:
@@ -73,7 +74,7 @@ ModelKey& SubkeyOf(ModelKey& key, const std::u16string& name, KeyRole role) {
 
 void MergeValues(ModelKey& target, const RegistryTree& source) {
     for (const RegistryValueData& written : source.values) {
-        ModelValue value{written.name, written.type, written.data, {}, {}, {}};
+        ModelValue value{written.name, written.type, written.data, {}, {}, {}, {}};
         Decode(value);
         bool merged = false;
         for (ModelValue& existing : target.values) {

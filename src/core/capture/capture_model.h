@@ -26,6 +26,9 @@ struct ModelValue {
     std::u16string name;  // empty for the default value
     std::uint32_t type = 0;
     std::vector<std::uint8_t> data;
+    // The data read as UTF-16 units, zeros kept and an odd last byte left off: what every format
+    // looks for paths in.
+    std::u16string units;
     // REG_SZ and REG_EXPAND_SZ: the characters, when the data is exactly they and one zero.
     std::optional<std::u16string> text;
     // REG_MULTI_SZ: the strings, when the data is exactly they, each ended by a zero, and one

@@ -128,10 +128,7 @@ std::optional<std::u16string> StringData(const ModelValue& value) {
     if ((value.type != RegString && value.type != RegExpandString) || value.data.size() % 2 != 0) {
         return std::nullopt;
     }
-    std::u16string text;
-    for (std::size_t index = 0; index < value.data.size(); index += 2) {
-        text += static_cast<char16_t>(value.data[index] | (value.data[index + 1] << 8));
-    }
+    std::u16string text = value.units;
     while (!text.empty() && text.back() == 0) {
         text.pop_back();
     }

@@ -50,14 +50,6 @@ std::string Hex(const std::vector<std::uint8_t>& data, const char* separator) {
     return text;
 }
 
-std::u16string DataUnits(const std::vector<std::uint8_t>& data) {
-    std::u16string units;
-    for (std::size_t index = 0; index + 1 < data.size(); index += 2) {
-        units += static_cast<char16_t>(data[index] | (data[index + 1] << 8));
-    }
-    return units;
-}
-
 // One value's instruction, or why NSIS cannot write it: a value it cannot type is left out, one
 // it cannot write exactly refused.
 struct ValueWriting {
@@ -182,7 +174,7 @@ ValueWriting Document::ValueOf(const ModelValue& value) {
     if (size > DataLimit) {
         return Refused(TooMuchData);
     }
-    for (const PathPiece& piece : InstalledPathPieces(DataUnits(value.data), server_)) {
+    for (const PathPiece& piece : InstalledPathPieces(value.units, server_)) {
         if (piece.kind != PathPiece::Kind::Text) {
             return LeftOut("NSIS writes a multi-string as fixed bytes, where the installed path "
                            "cannot stand for the server's");

@@ -1,5 +1,7 @@
 #include "core/capture/reg_file_writer.h"
 
+#include "core/capture/reg_file_limits.h"
+
 namespace {
 
 constexpr std::size_t LineLimit = 80;
@@ -34,36 +36,6 @@ std::u16string HexNumber(std::uint32_t number) {
     return HexDigits(number, digits);
 }
 
-bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-// The characters of a REG_SZ when its data is exactly they and one terminating zero, none of
-// them a control character that a line of the file cannot hold nor half of a surrogate pair,
-// which UTF-16 cannot hold; otherwise it goes as hex.
-bool AsQuotedString(const std::vector<std::uint8_t>& data, std::u16string& text) {
-    if (data.size() < 2 || data.size() % 2 != 0 || data[data.size() - 1] != 0 ||
-        data[data.size() - 2] != 0) {
-        return false;
-    }
-    text.clear();
-    for (std::size_t index = 0; index + 2 < data.size(); index += 2) {
-        const auto character = static_cast<char16_t>(data[index] | (data[index + 1] << 8));
-        if (character < 0x20) {
-            return false;
-        }
-        text += character;
-    }
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        if (IsHighSurrogate(text[index]) && index + 1 < text.size() &&
-            IsLowSurrogate(text[index + 1])) {
-            ++index;
-        } else if (IsHighSurrogate(text[index]) || IsLowSurrogate(text[index])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::u16string HexPrefix(std::uint32_t type) {
     switch (type) {
     case RegBinary:
@@ -90,13 +62,11 @@ void AppendHexValue(std::u16string& text, std::u16string line,
 
 void AppendValue(std::u16string& text, const ModelValue& value) {
     const std::u16string name = value.name.empty() ? u"@" : u"\"" + Escaped(value.name) + u"\"";
-    std::u16string string;
-    if (value.type == RegString && AsQuotedString(value.data, string)) {
-        text += name + u"=\"" + Escaped(string) + u"\"" + LineEnd;
-    } else if (value.type == RegDword && value.data.size() == 4) {
-        const std::uint32_t number = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) |
-                                     (static_cast<std::uint32_t>(value.data[3]) << 24);
-        text += name + u"=dword:" + HexDigits(number, 8) + LineEnd;
+    // Quoted when the data is exactly the characters and one zero, and a line holds them all.
+    if (value.type == RegString && value.text && RegFileCanHoldName(*value.text)) {
+        text += name + u"=\"" + Escaped(*value.text) + u"\"" + LineEnd;
+    } else if (value.number) {
+        text += name + u"=dword:" + HexDigits(*value.number, 8) + LineEnd;
     } else {
         AppendHexValue(text, name + u"=" + HexPrefix(value.type), value.data);
     }

@@ -79,15 +79,6 @@ std::optional<Match> PathAt(const std::u16string& text, std::size_t at,
     return std::nullopt;
 }
 
-// The text units of a string value's data, zeros between its strings kept.
-std::u16string UnitsOf(const std::vector<std::uint8_t>& data) {
-    std::u16string units;
-    for (std::size_t index = 0; index + 1 < data.size(); index += 2) {
-        units += static_cast<char16_t>(data[index] | (data[index + 1] << 8));
-    }
-    return units;
-}
-
 // A type library's path names the resource it is in after the file: viewer.dll\2.
 std::u16string WithoutResourceNumber(const std::u16string& path) {
     std::size_t end = path.size();
@@ -109,7 +100,7 @@ void AddNamedFiles(const ModelKey& key, const CapturedServer& server,
             value.type != RegMultiString) {
             continue;
         }
-        for (const PathPiece& piece : InstalledPathPieces(UnitsOf(value.data), server)) {
+        for (const PathPiece& piece : InstalledPathPieces(value.units, server)) {
             if (piece.kind != PathPiece::Kind::FolderEntry) {
                 continue;
             }
