@@ -192,17 +192,20 @@ struct UserCase {
     const char* name;
     std::u16string section;
     std::u16string path;
-    bool perUser;
+    bool perUser;           // /user
+    bool machineToo;        // the server also wrote a key of the machine's
     bool forUser;
 };
 
 const UserCase UserCases[] = {
-    {"UsersOwnKeys", u"HKEY_CURRENT_USER", u"Environment", false, true},
-    {"UsersSoftware", u"HKEY_CURRENT_USER", u"Software\\Vendor", false, true},
-    {"UsersClasses", u"HKEY_CURRENT_USER", u"Software\\Classes\\Viewer.1", false, false},
-    {"OtherUsers", u"HKEY_USERS", u".Default\\Environment", false, true},
-    {"TheMachines", u"HKEY_LOCAL_MACHINE", u"Software\\Vendor", false, false},
-    {"PerUserPackage", u"HKEY_CURRENT_USER", u"Environment", true, false},
+    {"UsersOwnKeys", u"HKEY_CURRENT_USER", u"Environment", false, true, true},
+    {"UsersSoftware", u"HKEY_CURRENT_USER", u"Software\\Vendor", false, true, true},
+    {"UsersClasses", u"HKEY_CURRENT_USER", u"Software\\Classes\\Viewer.1", false, true, false},
+    {"OtherUsers", u"HKEY_USERS", u".Default\\Environment", false, false, true},
+    {"TheMachines", u"HKEY_LOCAL_MACHINE", u"Software\\Vendor", false, false, false},
+    {"PerUserPackage", u"HKEY_CURRENT_USER", u"Environment", true, true, false},
+    // A per-user server writes only the user's keys: its package is the user's.
+    {"PerUserServer", u"HKEY_CURRENT_USER", u"Environment", false, false, false},
 };
 
 class CapturingUsersData : public testing::TestWithParam<UserCase> {};
@@ -219,7 +222,12 @@ TEST_P(CapturingUsersData, IsMarkedOnlyInAMachineWideCapture) {
         start = end + 1;
     }
     key->values.push_back(String(u"TEMP", u"C:\\users\\me\\Temp"));
-    const CaptureModel model = BuildCaptureModel({{GetParam().section, &tree}}, Server(GetParam().perUser));
+    RegistryTree machine = Key(u"", {}, {Key(u"Software", {}, {Key(u"Viewer", {String(u"A", u"b")})})});
+    std::vector<WrittenSection> sections = {{GetParam().section, &tree}};
+    if (GetParam().machineToo) {
+        sections.push_back({u"HKEY_LOCAL_MACHINE", &machine});
+    }
+    const CaptureModel model = BuildCaptureModel(sections, Server(GetParam().perUser));
     const ModelKey* found = FindKey(model.roots[0], GetParam().path);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->forUser, GetParam().forUser);

@@ -143,6 +143,11 @@ CaptureModel BuildCaptureModel(const std::vector<WrittenSection>& sections,
         MergeValues(*key, *section.tree);
         MergeBelow(*key, *section.tree);
     }
+    bool machineWide = false;
+    for (const ModelKey& root : model.roots) {
+        machineWide = machineWide || (root.name != u"HKEY_CURRENT_USER" && !root.subkeys.empty());
+    }
+    model.perUserPackage = server.perUser || !machineWide;
     AssignRoles(model);
     return model;
 }

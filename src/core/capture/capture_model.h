@@ -63,6 +63,9 @@ struct ModelKey {
 
 struct CaptureModel {
     CapturedServer server;
+    // The package installs for the user alone: with /user, or for a per-user server, which
+    // wrote nothing but the user's keys. Then the user's keys are the package's own.
+    bool perUserPackage = false;
     // Each root once (HKEY_CLASSES_ROOT, HKEY_LOCAL_MACHINE...), in the order of its first
     // section; a root's own key holds nothing the server wrote.
     std::vector<ModelKey> roots;

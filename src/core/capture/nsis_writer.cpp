@@ -255,7 +255,7 @@ void Document::DeleteKey(const Root& root, const ModelKey& key) {
 }
 
 void Document::Write() {
-    if (!server_.perUser) {
+    if (!model_.perUserPackage) {
         leftOut_ = ForUserLines(format_, model_);
     }
     for (const ModelKey& tree : model_.roots) {

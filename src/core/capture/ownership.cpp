@@ -210,7 +210,7 @@ void AssignRoles(CaptureModel& model) {
                                                            : 1);
     }
     Owner(model).Assign();
-    if (model.server.perUser) {
+    if (model.perUserPackage) {
         return;
     }
     for (ModelKey& root : model.roots) {

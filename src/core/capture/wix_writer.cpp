@@ -353,8 +353,8 @@ CaptureResult WixDocument(const CaptureModel& model, const CaptureFormat& format
     const std::u16string fileName = ServerFileName(server);
     const std::string id = WixIdentifier(fileName);
     // Windows Installer asks that a component hold per-machine or per-user data, not both:
-    // the user's keys go into a component of their own, its key path one of their values. Per
-    // user, the File installs into the user's profile and goes with them.
+    // the user's keys go into a component of their own, its key path one of their values. In a
+    // package for the user, the File installs into the user's profile and goes with them.
     RegistryElements machine(format, server, Utf16FromUtf8(id), false);
     RegistryElements user(format, server, Utf16FromUtf8(id), true);
     std::vector<const ModelKey*> roots;
@@ -371,8 +371,8 @@ CaptureResult WixDocument(const CaptureModel& model, const CaptureFormat& format
     }
     const std::string bitness =
         server.machine == CapturedServer::Machine::Amd64 ? " Bitness=\"always64\"" : "";
-    const bool fileWithUser = server.perUser;
-    const bool fileKeyPath = !(server.perUser && user.KeyPathTaken());
+    const bool fileWithUser = model.perUserPackage;
+    const bool fileKeyPath = !(fileWithUser && user.KeyPathTaken());
     const std::string file = "        <File Id=\"" + id + "\" Source=\"" + XmlAttribute(fileName) +
                              "\"" + (fileKeyPath ? " KeyPath=\"yes\"" : "") + " />" + LineEnd;
     const std::string carried = CarriedFilesComment(OtherFilesNamed(roots, server));
@@ -393,7 +393,7 @@ CaptureResult WixDocument(const CaptureModel& model, const CaptureFormat& format
     }
     text += "    </ComponentGroup>" + LineEnd + "  </Fragment>" + LineEnd + "</Wix>" + LineEnd;
     std::vector<std::string> leftOut =
-        server.perUser ? std::vector<std::string>() : ForUserLines(format, model);
+        model.perUserPackage ? std::vector<std::string>() : ForUserLines(format, model);
     for (RegistryElements* elements : {&machine, &user}) {
         leftOut.insert(leftOut.end(), elements->LeftOut().begin(), elements->LeftOut().end());
     }
