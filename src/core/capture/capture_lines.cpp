@@ -59,12 +59,16 @@ std::string RegistryTypeName(std::uint32_t type) {
     return number;
 }
 
+namespace {
+
 std::string ForUserLine(const CaptureFormat& format, const ModelKey& key) {
     return LeftOutOf(format, std::string(key.values.empty() ? "a key" : "values") +
                                  " the server wrote for the capturing user, which a package "
                                  "for the machine would write for every user: " +
                                  ShownName(key.path));
 }
+
+}  // namespace
 
 std::vector<std::string> ForUserLines(const CaptureFormat& format, const CaptureModel& model) {
     std::vector<std::string> lines;

@@ -29,12 +29,9 @@ std::string ValueOfKey(const std::u16string& valueName, const std::u16string& ke
 // A value's type by the registry's name for it (REG_QWORD), or "type 0x0000000C".
 std::string RegistryTypeName(std::uint32_t type);
 
-// The line for a key a machine-wide installer leaves out: the server wrote it for the capturing
-// user, and the package would write it for every user of every machine.
-std::string ForUserLine(const CaptureFormat& format, const ModelKey& key);
-
 // The lines of every key a machine-wide installer leaves out (ModelKey::forUser): each key that
-// holds values and each empty key at the end of a path.
+// holds values and each empty key at the end of a path, which the server wrote for the
+// capturing user and the package would write for every user of every machine.
 std::vector<std::string> ForUserLines(const CaptureFormat& format, const CaptureModel& model);
 
 struct RegFileRefusal;
