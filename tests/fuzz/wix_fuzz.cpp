@@ -279,7 +279,9 @@ void CheckKeys(const ModelKey& key, const char16_t* wixRoot, const std::vector<c
         }
         // A key above others needs none when none of its values is written.
         Check(element != nullptr || !key.subkeys.empty(), "every key without subkeys has an element");
-        const bool owned = key.role == KeyRole::Own;
+        // Or a key of the server's data that it made empty.
+        const bool owned = key.role == KeyRole::Own ||
+                           (key.role == KeyRole::WrittenIn && key.values.empty() && key.subkeys.empty());
         Check(element == nullptr || (element->Attribute("ForceDeleteOnUninstall") != nullptr) == owned,
               "only a key the server owns is removed whole");
         for (const XmlElement* child = element != nullptr ? element->children.data() : nullptr;

@@ -148,6 +148,12 @@ const RoleCase RoleCases[] = {
     {"KeyCreatedEmptyElsewhere", u"HKEY_LOCAL_MACHINE",
      Key(u"", {}, {Key(u"Software", {}, {Key(u"Vendor", {}, {Key(u"Empty", {})})})}),
      u"Software\\Vendor\\Empty", KeyRole::Container},
+    // Made empty below the server's values, it is part of its data and goes with it.
+    {"KeyCreatedEmptyBelowTheServersValues", Classes,
+     Key(u"", {},
+         {Key(u"CLSID", {},
+              {Key(u"{9}", {String(u"", u"V")}, {Key(u"Values", {String(u"A", u"b")}, {Key(u"Empty", {})})})})}),
+     u"CLSID\\{9}\\Values\\Empty", KeyRole::WrittenIn},
     {"KeyOnTheWayElsewhere", u"HKEY_LOCAL_MACHINE",
      Key(u"", {}, {Key(u"Software", {}, {Key(u"Vendor", {}, {Key(u"V", {String(u"A", u"b")})})})}),
      u"Software\\Vendor", KeyRole::WrittenIn},

@@ -57,14 +57,19 @@ std::u16string SubkeyText(const ModelKey& key, const std::u16string& subkey) {
 }
 
 // The default role by the key's place: the keys at the top of a hive, which every program
-// shares, and the keys created empty stay. sharedLevels: how many levels below a root are those.
-void AssignPlaceRoles(ModelKey& key, std::size_t depth, std::size_t sharedLevels) {
+// shares, stay; so does a key created empty where the server wrote nothing above it (a container
+// such as HKCR\Interface), while one created empty below the server's values is part of its
+// data. sharedLevels: how many levels below a root are a hive's top keys.
+void AssignPlaceRoles(ModelKey& key, std::size_t depth, std::size_t sharedLevels,
+                      bool belowValues) {
     for (ModelKey& subkey : key.subkeys) {
         if (subkey.role != KeyRole::Section) {
             const bool empty = subkey.values.empty() && subkey.subkeys.empty() && !subkey.link;
-            subkey.role = empty || depth < sharedLevels ? KeyRole::Container : KeyRole::WrittenIn;
+            subkey.role = (empty && !belowValues) || depth < sharedLevels ? KeyRole::Container
+                                                                         : KeyRole::WrittenIn;
         }
-        AssignPlaceRoles(subkey, depth + 1, sharedLevels);
+        const bool written = subkey.role != KeyRole::Section && !subkey.values.empty();
+        AssignPlaceRoles(subkey, depth + 1, sharedLevels, belowValues || written);
     }
 }
 
@@ -207,7 +212,8 @@ void AssignRoles(CaptureModel& model) {
         AssignPlaceRoles(root, 0,
                          root.name == u"HKEY_CLASSES_ROOT" ? 0
                          : root.name == u"HKEY_USERS"      ? 2
-                                                           : 1);
+                                                           : 1,
+                         false);
     }
     Owner(model).Assign();
     if (model.perUserPackage) {

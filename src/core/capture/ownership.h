@@ -5,7 +5,8 @@
 // names one of those classes, a type library version whose win32 or win64 path names its file,
 // and an AppID that only its own classes name; those go whole. Anywhere else only the values it
 // wrote go, and a key only when it is left empty; the containers every registration shares, and
-// every key the server created empty, are made on install if missing and never removed. Pure.
+// every key the server created empty where it wrote no value above it, are made on install if
+// missing and never removed. Pure.
 
 #include "core/capture/capture_model.h"
 

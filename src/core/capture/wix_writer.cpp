@@ -261,10 +261,12 @@ private:
             keyPathTaken_ = true;
             values += outcome.text;
         }
-        // The server's own keys go whole with the package; a key left with nothing written in it
-        // is made if missing and left, as other programs may have one there too.
+        // The server's own keys go whole with the package, and so does a key of its data that
+        // it made empty, which Windows Installer would otherwise leave; a container it made
+        // empty is made if missing and left, as other programs may have one there too.
         const bool empty = key.subkeys.empty() && values.empty();
-        const bool owned = key.role == KeyRole::Own;
+        const bool owned = key.role == KeyRole::Own ||
+                           (empty && key.values.empty() && key.role == KeyRole::WrittenIn);
         if (values.empty() && !owned && !empty) {
             return;
         }
