@@ -24,6 +24,10 @@ set(CORE_SOURCES
     pe_version.cpp
     per_user_split.cpp
     registry_tree.cpp
+    replace_retry.cpp
+    run_identity.cpp
     scratch_key_name.cpp
+    shown_name.cpp
+    temporary_file_name.cpp
     utf8_text.cpp
     windows_case.cpp)

@@ -1,6 +1,7 @@
 #include "core/capture/capture_lines.h"
 
 #include "core/capture/reg_file_limits.h"
+#include "core/shown_name.h"
 #include "core/utf8_text.h"
 
 std::string NothingCaptured(const std::string& what) { return "nothing captured, " + what; }
@@ -11,28 +12,19 @@ std::string CannotHold(const CaptureFormat& format, const std::string& what) {
 
 std::string LinkRefusal(const CaptureFormat& format, const std::u16string& keyPath) {
     return NothingCaptured(std::string("the server made a registry link, which ") + format.a +
-                           " cannot hold: " + ShownName(keyPath));
+                           " cannot hold: " + ShownUtf8(keyPath));
 }
 
 std::string LeftOutOf(const CaptureFormat& format, const std::string& what) {
     return std::string("left out of ") + format.the + ", " + what;
 }
 
-std::string ShownName(const std::u16string& name) {
-    std::u16string shown;
-    for (char16_t unit : PrintableName(name)) {
-        // Neither a line nor XML holds these two.
-        shown += unit == 0xFFFE   ? u"<U+FFFE>"
-                 : unit == 0xFFFF ? u"<U+FFFF>"
-                                  : std::u16string(1, unit);
-    }
-    return Utf8FromUtf16(shown);
-}
+std::string ShownUtf8(const std::u16string& name) { return Utf8FromUtf16(ShownName(name)); }
 
 std::string ValueOfKey(const std::u16string& valueName, const std::u16string& keyPath) {
     return (valueName.empty() ? std::string("the default value")
-                              : "the value \"" + ShownName(valueName) + "\"") +
-           " of " + ShownName(keyPath);
+                              : "the value \"" + ShownUtf8(valueName) + "\"") +
+           " of " + ShownUtf8(keyPath);
 }
 
 std::string RegistryTypeName(std::uint32_t type) {
@@ -65,7 +57,7 @@ std::string ForUserLine(const CaptureFormat& format, const ModelKey& key) {
     return LeftOutOf(format, std::string(key.values.empty() ? "a key" : "values") +
                                  " the server wrote for the capturing user, which a package "
                                  "for the machine would write for every user: " +
-                                 ShownName(key.path));
+                                 ShownUtf8(key.path));
 }
 
 }  // namespace
@@ -84,10 +76,10 @@ std::vector<std::string> ForUserLines(const CaptureFormat& format, const Capture
 std::string RefusalLine(const RegFileRefusal& refusal, const CaptureFormat& format) {
     switch (refusal.reason) {
     case RegFileRefusal::Reason::KeyName:
-        return CannotHold(format, "the name of the key " + ShownName(refusal.keyPath));
+        return CannotHold(format, "the name of the key " + ShownUtf8(refusal.keyPath));
     case RegFileRefusal::Reason::ValueName:
-        return CannotHold(format, "the name of the value \"" + ShownName(refusal.valueName) +
-                                      "\" of " + ShownName(refusal.keyPath));
+        return CannotHold(format, "the name of the value \"" + ShownUtf8(refusal.valueName) +
+                                      "\" of " + ShownUtf8(refusal.keyPath));
     case RegFileRefusal::Reason::Link:
         break;
     }

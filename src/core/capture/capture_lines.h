@@ -20,8 +20,8 @@ std::string LinkRefusal(const CaptureFormat& format, const std::u16string& keyPa
 // "left out of the WiX source, " and what.
 std::string LeftOutOf(const CaptureFormat& format, const std::string& what);
 
-// A key's full name, or a value's name, on one line: what a line cannot hold by its number.
-std::string ShownName(const std::u16string& name);
+// A key's full name, or a value's name, as every line shows a name (core/shown_name.h), UTF-8.
+std::string ShownUtf8(const std::u16string& name);
 
 // "the default value of KEY" or "the value "NAME" of KEY".
 std::string ValueOfKey(const std::u16string& valueName, const std::u16string& keyPath);

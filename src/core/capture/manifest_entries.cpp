@@ -138,7 +138,7 @@ std::optional<std::u16string> StringData(const ModelValue& value) {
     return text;
 }
 
-std::string Shown(const std::u16string& name) { return ShownName(name); }
+std::string Shown(const std::u16string& name) { return ShownUtf8(name); }
 
 std::u16string Joined(const std::u16string& path, const std::u16string& name) {
     return path + u"\\" + name;

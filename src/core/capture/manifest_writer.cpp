@@ -3,6 +3,7 @@
 #include "core/capture/capture_lines.h"
 #include "core/capture/manifest_entries.h"
 #include "core/capture/reg_file_limits.h"
+#include "core/shown_name.h"
 #include "core/utf8_text.h"
 #include "core/capture/xml_text.h"
 #include "core/windows_case.h"
@@ -27,7 +28,7 @@ std::u16string AssemblyName(const std::u16string& file) {
 // before NAME.manifest, so a file of that name beside the manifest would be taken for it.
 std::optional<std::string> NameRefusal(const std::u16string& name, const ManifestEntries& entries,
                                        const CaptureFormat& format) {
-    const std::string shown = Utf8FromUtf16(PrintableName(name));
+    const std::string shown = Utf8FromUtf16(ShownName(name));
     if (name.empty() || !XmlCanHold(name)) {
         return NothingCaptured("a manifest's file name must hold the assembly's name before "
                                ".manifest, and \"" +
@@ -41,7 +42,7 @@ std::optional<std::string> NameRefusal(const std::u16string& name, const Manifes
                                    ".sxs.manifest");
         }
         if (file.name.empty() || !XmlCanHold(file.name)) {
-            return CannotHold(format, "the file name \"" + Utf8FromUtf16(PrintableName(file.name)) +
+            return CannotHold(format, "the file name \"" + Utf8FromUtf16(ShownName(file.name)) +
                                           "\"");
         }
     }

@@ -4,6 +4,7 @@
 #include "core/capture/nsis_string.h"
 #include "core/capture/reg_file_limits.h"
 #include "core/capture/server_path.h"
+#include "core/shown_name.h"
 #include "core/utf8_text.h"
 
 #include <optional>
@@ -193,7 +194,7 @@ std::string Place(const Root& root, const ModelKey& key) {
 void Document::WriteKey(const Root& root, const ModelKey& key) {
     if (key.role != KeyRole::Section && !key.forUser) {
         if (key.below.size() > StringLimit) {
-            Refuse("the name of the key " + ShownName(key.path) + ": " + TooLong);
+            Refuse("the name of the key " + ShownUtf8(key.path) + ": " + TooLong);
             return;
         }
         const std::string place = Place(root, key);
@@ -272,7 +273,7 @@ void Document::Write() {
     }
 }
 
-std::string Printable(const std::u16string& name) { return Utf8FromUtf16(PrintableName(name)); }
+std::string Printable(const std::u16string& name) { return Utf8FromUtf16(ShownName(name)); }
 
 std::string Document::Header(const std::string& macros) const {
     std::string files = Printable(ServerFileName(server_));
@@ -339,7 +340,7 @@ CaptureResult NsisDocument(const CaptureModel& model, const CaptureFormat& forma
     for (const ModelKey& root : model.roots) {
         if (RootNamed(root.name) == nullptr) {
             return CaptureRefusal{NothingCaptured("NSIS names no root for the key " +
-                                                  ShownName(root.path))};
+                                                  ShownUtf8(root.path))};
         }
     }
     Document document(model, format);

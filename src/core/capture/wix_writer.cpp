@@ -228,11 +228,11 @@ private:
         } else if (root == nullptr) {
             if (key.role != KeyRole::Section && (!key.values.empty() || key.subkeys.empty())) {
                 leftOut_.push_back(LeftOutOf(format_, "a key where Windows Installer writes "
-                                                      "none: " + ShownName(key.path)));
+                                                      "none: " + ShownUtf8(key.path)));
             }
         } else if (key.role != KeyRole::Section) {
             if (!XmlCanHold(key.name)) {
-                refusal_ = CannotHold(format_, "the name of the key " + ShownName(key.path));
+                refusal_ = CannotHold(format_, "the name of the key " + ShownUtf8(key.path));
                 return;
             }
             AddValues(key, root);
