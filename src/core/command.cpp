@@ -1,5 +1,7 @@
 #include "core/command.h"
 
+#include "core/capture/capture_formats.h"
+
 #include "core/exit_status.h"
 
 const char* const UsageLine = "comenrol [/r|/u] dllname";
@@ -153,8 +155,8 @@ std::vector<std::string> SwitchLines() {
         "  /u             unregister: DllUnregisterServerForUser, else DllUnregisterServer",
         "  /user          a server that registers only machine-wide is registered for the",
         "                 current user instead; nothing under HKEY_LOCAL_MACHINE changes",
-        "  /capture:FILE  register into scratch keys and write what the server wrote to FILE",
-        "                 as a .reg file; the registry is left as it was",
+        "  /capture:FILE  register into scratch keys and write what the server wrote to FILE,",
+        "                 in the format its extension picks; the registry is left as it was:",
         "  /ole           initialise COM (OleInitialize) before the server is loaded",
         "  /s             accepted and ignored: comenrol shows no message boxes",
         "  /i[:cmdline]   also call DllInstall(TRUE, cmdline) after registering, or",
@@ -165,6 +167,15 @@ std::vector<std::string> SwitchLines() {
         "",
         "exit status:",
     };
+    std::size_t at = 0;
+    while (lines[at].rfind("  /ole", 0) != 0) {
+        ++at;
+    }
+    for (const CaptureFormat& format : CaptureFormats()) {
+        std::string line = std::string("                   ") + format.extension;
+        line.resize(line.size() < 30 ? 30 : line.size(), ' ');
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at++), line + format.help);
+    }
     return lines;
 }
 
@@ -177,6 +188,15 @@ const std::vector<std::string>& HelpLines() {
             all.push_back("  " + std::to_string(ExitStatusNumber(row.status)) + "  " + row.help[0]);
             if (row.help[1] != nullptr) {
                 all.push_back(std::string("     ") + row.help[1]);
+            }
+            if (row.status == ExitStatus::KeysNotKept) {
+                all.push_back("     with /capture:, what FILE's format leaves out:");
+                for (const CaptureFormat& format : CaptureFormats()) {
+                    if (format.leftOut != nullptr) {
+                        all.push_back(std::string("       ") + format.extension + ": " +
+                                      format.leftOut);
+                    }
+                }
             }
         }
         return all;

@@ -64,7 +64,11 @@ inline constexpr ExitStatusRow ExitStatuses[] = {
      "with `/user`: done in the user's classes, registering or unregistering, but the server "
      "also wrote or created keys for the whole machine, or made registry links there, which were "
      "not kept (standard error names each; `HKEY_LOCAL_MACHINE` is as it was); with `/capture:` "
-     "and `/user`, those are left out of FILE"},
+     "and `/user`, those are left out of FILE; with `/capture:`, FILE was written but its format "
+     "left out what it has no place for (standard error names each: the manifest what an "
+     "activation context cannot hold, the installer sources the values they cannot type and, "
+     "for the machine, what the server wrote for the capturing user; "
+     "[/capture:](docs/capture-mode.md))"},
     {ExitStatus::ServerEndedProcess,
      {"with /user or /capture:, the server ended the process during an entry point;",
       "nothing was captured; with /user, only the classes it wrote before stay"},

@@ -38,7 +38,7 @@ void NameNotKept(const char16_t* root, const RegistryTree& tree,
     }
 }
 
-void Keep(const char16_t* section, const RegistryTree* tree, std::vector<RegFileSection>& kept) {
+void Keep(const char16_t* section, const RegistryTree* tree, std::vector<WrittenSection>& kept) {
     if (tree != nullptr) {
         kept.push_back({section, tree});
     }

@@ -5,7 +5,7 @@
 // user's own keys, HKEY_CURRENT_USER and its two names below HKEY_USERS; everything else the
 // server wrote belongs to the whole machine. Pure.
 
-#include "core/reg_file_writer.h"
+#include "core/registry_tree.h"
 
 #include <functional>
 #include <string>
@@ -29,7 +29,7 @@ struct PerUserSplit {
     // Each kept tree under one of the two section names, the classes through HKEY_CLASSES_ROOT
     // first, then those through HKEY_LOCAL_MACHINE, then the user's keys and the user's keys of
     // HKEY_USERS.
-    std::vector<RegFileSection> kept;
+    std::vector<WrittenSection> kept;
     // One line (UTF-8, without the tool's prefix) for each key holding values, empty key the
     // machine lacks and link not kept, by one rule for every root (registry_tree.h's
     // KeysWrittenOutside and LinkPaths): HKEY_LOCAL_MACHINE, then HKEY_CURRENT_CONFIG, then

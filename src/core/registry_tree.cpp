@@ -1,13 +1,10 @@
 #include "core/registry_tree.h"
 
+#include "core/windows_case.h"
+
 #include <utility>
 
 namespace {
-
-char16_t FoldedAscii(char16_t character) {
-    return character >= u'a' && character <= u'z' ? static_cast<char16_t>(character - 0x20)
-                                                  : character;
-}
 
 std::u16string Joined(const std::u16string& parent, const std::u16string& child) {
     return parent.empty() ? child : parent + u"\\" + child;
@@ -29,15 +26,7 @@ void AddWrittenKeys(const RegistryTree& key, const std::u16string& path,
 }  // namespace
 
 bool SameRegistryName(const std::u16string& left, const std::u16string& right) {
-    if (left.size() != right.size()) {
-        return false;
-    }
-    for (std::size_t index = 0; index < left.size(); ++index) {
-        if (FoldedAscii(left[index]) != FoldedAscii(right[index])) {
-            return false;
-        }
-    }
-    return true;
+    return SameWindowsName(left, right);
 }
 
 const RegistryTree* FindSubkey(const RegistryTree& tree, const std::u16string& path) {

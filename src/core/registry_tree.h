@@ -23,11 +23,25 @@ struct RegistryTree {
     bool link = false;
 };
 
+// A tree and the full name its subkeys were written under, e.g. HKEY_LOCAL_MACHINE or
+// HKEY_CURRENT_USER\Software\Classes. The tree's own key is not part of it, only what is below.
+struct WrittenSection {
+    std::u16string path;
+    const RegistryTree* tree;
+};
+
+constexpr std::uint32_t RegNone = 0;
+constexpr std::uint32_t RegString = 1;
+constexpr std::uint32_t RegExpandString = 2;
+constexpr std::uint32_t RegBinary = 3;
+constexpr std::uint32_t RegDword = 4;
+constexpr std::uint32_t RegMultiString = 7;
+constexpr std::uint32_t RegQword = 11;
+
 // The registry's own limit on how deep keys nest; no walk goes further below its start.
 constexpr std::size_t RegistryDepthLimit = 512;
 
-// Registry names compare without regard to case; this folds only A to Z, which is what the tool
-// needs for the fixed names it looks for.
+// Registry names compare without regard to case, as Windows upper-cases them (windows_case.h).
 bool SameRegistryName(const std::u16string& left, const std::u16string& right);
 
 // The subkey at a backslash-separated path below tree, or null.

@@ -1,30 +1,33 @@
 # The pure units, also built natively by the fuzz project, which reads this list.
 set(CORE_SOURCES
     argument_splitter.cpp
-    capture_writer.cpp
+    capture/capture_formats.cpp
+    capture/capture_lines.cpp
+    capture/capture_model.cpp
+    capture/manifest_entries.cpp
+    capture/manifest_writer.cpp
+    capture/nsis_string.cpp
+    capture/nsis_writer.cpp
+    capture/ownership.cpp
+    capture/reg_file_limits.cpp
+    capture/reg_file_writer.cpp
+    capture/server_path.cpp
+    capture/wix_writer.cpp
+    capture/xml_text.cpp
     command.cpp
     fault_message_text.cpp
-    installed_path.cpp
     library_path.cpp
-    manifest_entries.cpp
-    manifest_writer.cpp
     message_inserts.cpp
     missing_dependency.cpp
-    nsis_string.cpp
-    nsis_writer.cpp
     pe_image.cpp
     pe_layout.cpp
     pe_version.cpp
     per_user_split.cpp
-    reg_file_limits.cpp
     registry_tree.cpp
     replace_retry.cpp
-    reg_file_writer.cpp
     run_identity.cpp
     scratch_key_name.cpp
-    shared_registry_keys.cpp
     shown_name.cpp
     temporary_file_name.cpp
     utf8_text.cpp
-    wix_writer.cpp
-    xml_text.cpp)
+    windows_case.cpp)

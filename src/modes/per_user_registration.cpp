@@ -80,8 +80,8 @@ struct MachineWrites {
 };
 
 // What the server wrote for the user below HKEY_USERS goes where HKEY_CURRENT_USER has it.
-LSTATUS WriteKept(const std::vector<RegFileSection>& kept, HKEY userClasses) {
-    for (const RegFileSection& section : kept) {
+LSTATUS WriteKept(const std::vector<WrittenSection>& kept, HKEY userClasses) {
+    for (const WrittenSection& section : kept) {
         const HKEY root = section.path == UserClassesSection ? userClasses : HKEY_CURRENT_USER;
         if (const LSTATUS status = WriteRegistryTree(root, *section.tree);
             status != ERROR_SUCCESS) {

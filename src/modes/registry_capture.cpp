@@ -1,6 +1,6 @@
 #include "modes/registry_capture.h"
 
-#include "core/capture_writer.h"
+#include "core/capture/capture_formats.h"
 #include "core/pe_version.h"
 #include "core/per_user_split.h"
 #include "core/utf8_text.h"
@@ -49,10 +49,10 @@ LSTATUS CreateStandIns(const ScratchKey& scratch, OwnedRegistryKey (&standIns)[R
 
 // The file's sections: every root under its own name, or with /user what /user keeps, and the
 // lines naming the rest.
-std::vector<RegFileSection> SectionsOf(const RegistryTree (&written)[RootCount], bool perUser,
+std::vector<WrittenSection> SectionsOf(const RegistryTree (&written)[RootCount], bool perUser,
                                        std::vector<ReportLine>& lines) {
     if (!perUser) {
-        std::vector<RegFileSection> sections;
+        std::vector<WrittenSection> sections;
         for (std::size_t index = 0; index < RootCount; ++index) {
             sections.push_back({NameOf<std::u16string>(PredefinedKeys[index]), &written[index]});
         }
@@ -124,9 +124,9 @@ RegistrationResult RegistryCapture::Around(const CallSpan& span, const EntryPoin
     }
     // Each line from here on names something the file leaves out.
     const std::size_t linesBefore = result.lines.size();
-    const std::vector<RegFileSection> sections = SectionsOf(written, perUser_, result.lines);
+    const std::vector<WrittenSection> sections = SectionsOf(written, perUser_, result.lines);
     const CaptureResult capture =
-        CaptureFormatFor(file_).write(sections, ServerOf(span.serverFile, file_, perUser_));
+        WriteCapture(sections, ServerOf(span.serverFile, file_, perUser_), file_);
     if (const auto* refusal = std::get_if<CaptureRefusal>(&capture)) {
         return ToolFailure({refusal->line, std::nullopt, {}}, std::move(result));
     }

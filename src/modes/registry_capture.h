@@ -2,7 +2,7 @@
 
 // /capture:FILE: the server registers into scratch keys that stand in for HKEY_CLASSES_ROOT,
 // HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_USERS and HKEY_CURRENT_CONFIG, and what it wrote
-// becomes FILE, in the format FILE's extension picks (core/capture_writer.h). The real registry
+// becomes FILE, in the format FILE's extension picks (core/capture/capture_formats.h). The real registry
 // is left as it was.
 
 #include "modes/run_containment.h"

@@ -203,12 +203,12 @@ const ServerCase& CounterCase = ServerCases[2];
 const std::string LegacyClassKey =
     "HKEY_CLASSES_ROOT\\CLSID\\{0799AE02-63DB-4EA7-B6D4-DAC3934B7ED9}";
 const std::string LegacyLines =
-    "comenrol: not in the manifest, an AppID: " + LegacyClassKey + ", value AppID\r\n"
+    "comenrol: left out of the manifest, an AppID: " + LegacyClassKey + ", value AppID\r\n"
     "comenrol: in the manifest without a threading model, so COM creates it on the main thread: " +
     LegacyClassKey + "\\InprocServer32\r\n"
-    "comenrol: not in the manifest, the categories of a class: " + LegacyClassKey +
+    "comenrol: left out of the manifest, the categories of a class: " + LegacyClassKey +
     "\\Implemented Categories\r\n"
-    "comenrol: not in the manifest, an AppID: "
+    "comenrol: left out of the manifest, an AppID: "
     "HKEY_CLASSES_ROOT\\AppID\\{6C23D2B8-89DA-4820-AA21-F1D4E45C424A}\r\n";
 
 // The counter created in the client's first apartment (an STA), its two interfaces marshalled by

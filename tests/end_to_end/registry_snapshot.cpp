@@ -1,6 +1,6 @@
 #include "registry_snapshot.h"
 
-#include "programs_under_test.h"
+#include "ansi_text.h"
 #include "registry_key.h"
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 // own, reads whole as an assembly of the side-by-side namespace named for FILE, whose GUIDs,
 // numbers and threading models have the forms the loader reads.
 
-#include "core/manifest_writer.h"
+#include "core/capture/manifest_writer.h"
 #include "core/utf8_text.h"
 #include "property_check.h"
 
@@ -17,6 +17,11 @@
 #include <vector>
 
 namespace {
+
+CaptureResult ManifestCapture(const std::vector<WrittenSection>& sections,
+                              const CapturedServer& server) {
+    return ManifestDocument(BuildCaptureModel(sections, server), CaptureFormatFor(".manifest"));
+}
 
 // The names the writer looks for, by the parent key's name, so that random trees often hold
 // a registration; now and then a name from any list, or one XML cannot hold.
@@ -277,7 +282,7 @@ void CheckDocument(const CaptureDocument& document, const std::u16string& file) 
     Check(status == XML_STATUS_OK, "expat reads the whole manifest as well-formed XML");
     Check(read.sawRoot && read.sawIdentity, "the manifest is an assembly with its identity");
     for (const std::string& line : document.leftOut) {
-        Check(OnOneLine(line) && (line.rfind("not in the manifest, ", 0) == 0 ||
+        Check(OnOneLine(line) && (line.rfind("left out of the manifest, ", 0) == 0 ||
                                   line.rfind("in the manifest without ", 0) == 0),
               "each line of what is left out is one line saying so");
     }
@@ -293,7 +298,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         paths.push_back(input.PickValueInArray(SectionPaths));
         trees.push_back(TreeFrom(input, u"", 6));
     }
-    std::vector<RegFileSection> sections;
+    std::vector<WrittenSection> sections;
     bool link = false;
     for (std::size_t index = 0; index < trees.size(); ++index) {
         sections.push_back({paths[index], &trees[index]});
@@ -307,7 +312,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         input.ConsumeBool() ? CapturedServer::Machine::Amd64 : CapturedServer::Machine::X86;
     server.file = input.ConsumeBool() ? Files[0] : input.PickValueInArray(Files);
 
-    const CaptureResult result = ManifestDocument(sections, server);
+    const CaptureResult result = ManifestCapture(sections, server);
     if (const auto* refusal = std::get_if<CaptureRefusal>(&result)) {
         Check(OnOneLine(refusal->line), "a refusal says why on one line");
         return 0;

@@ -4,9 +4,9 @@
 // with $INSTDIR read as the captured folder; its second macro then leaves no value behind and no
 // key but the shared ones.
 
-#include "core/nsis_writer.h"
-#include "core/reg_file_limits.h"
-#include "core/shared_registry_keys.h"
+#include "core/capture/nsis_writer.h"
+#include "core/capture/reg_file_limits.h"
+#include "core/capture/ownership.h"
 #include "nsis_include_reader.h"
 #include "property_check.h"
 
@@ -319,14 +319,30 @@ std::size_t Missing(const RegistryTree& expected, RegistryTree& installed) {
     return missing;
 }
 
-void CheckNothingLeft(const RegistryTree& key, RootKind root, const std::u16string& path) {
+// What an uninstall leaves of what was installed on an empty registry: no value, and a key only
+// where the server's model keeps one (a container it shares or created empty) or above one.
+bool CheckNothingLeft(const RegistryTree& key, const ModelKey* model) {
     Check(key.values.empty(), "the uninstaller deletes every value the installer wrote");
-    if (!path.empty()) {
-        Check(OwnershipOf(root, path) == KeyOwnership::Shared,
-              "the uninstaller leaves only shared keys");
-    }
+    bool holdsKept = false;
     for (const RegistryTree& subkey : key.subkeys) {
-        CheckNothingLeft(subkey, root, path.empty() ? subkey.name : path + u"\\" + subkey.name);
+        const ModelKey* modelKey = model == nullptr ? nullptr : FindKey(*model, subkey.name);
+        Check(modelKey != nullptr, "no key is left that the installer did not make");
+        holdsKept = CheckNothingLeft(subkey, modelKey) || holdsKept;
+    }
+    const bool kept = model->role == KeyRole::Container || model->role == KeyRole::Section;
+    return kept || holdsKept;
+}
+
+void CheckNothingLeft(const RegistryTree& root, const CaptureModel& model, const char16_t* name) {
+    for (const ModelKey& modelRoot : model.roots) {
+        if (modelRoot.name == name) {
+            for (const RegistryTree& subkey : root.subkeys) {
+                const ModelKey* key = FindKey(modelRoot, subkey.name);
+                Check(key != nullptr, "no key is left that the installer did not make");
+                Check(CheckNothingLeft(subkey, key),
+                      "a key is left only when it is a container or holds one");
+            }
+        }
     }
 }
 
@@ -342,7 +358,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         section->values.clear();
         section->link = false;
     }
-    const std::vector<RegFileSection> sections = {
+    const std::vector<WrittenSection> sections = {
         {u"HKEY_CLASSES_ROOT", &classes},
         {u"HKEY_LOCAL_MACHINE", &machine},
         {u"HKEY_CURRENT_USER\\Software\\Classes", &userClasses}};
@@ -350,8 +366,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     server.path = ServerPath;
     server.machine = input.ConsumeBool() ? CapturedServer::Machine::Amd64 : CapturedServer::Machine::X86;
 
-    const CaptureResult result = NsisDocument(sections, server);
-    const bool refuse = FirstRefusal(sections).has_value() || HoldsUnwritable(classes) ||
+    const CaptureResult result = WriteCapture(sections, server, "x.nsh");
+    const CaptureModel model = BuildCaptureModel(sections, server);
+    const bool refuse = FirstRefusal(model).has_value() || HoldsUnwritable(classes) ||
                         HoldsUnwritable(machine) || HoldsUnwritable(userClasses);
     const auto* refusal = std::get_if<CaptureRefusal>(&result);
     Check((refusal != nullptr) == refuse,
@@ -387,8 +404,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const NsisInstruction& instruction : (*macros)[1].instructions) {
         Run(instruction, registry);
     }
-    CheckNothingLeft(registry.roots[0], RootKind::Classes, u"");
-    CheckNothingLeft(registry.roots[1], RootKind::Hive, u"");
-    CheckNothingLeft(registry.roots[2], RootKind::Hive, u"");
+    CheckNothingLeft(registry.roots[0], model, u"HKEY_CLASSES_ROOT");
+    CheckNothingLeft(registry.roots[1], model, u"HKEY_LOCAL_MACHINE");
+    CheckNothingLeft(registry.roots[2], model, u"HKEY_CURRENT_USER");
     return 0;
 }

@@ -3,9 +3,9 @@
 // is written as UTF-16LE with a byte order mark and an independent reader gets the same trees
 // back from it.
 
-#include "core/reg_file_limits.h"
+#include "core/capture/reg_file_limits.h"
 #include "core/shown_name.h"
-#include "core/reg_file_writer.h"
+#include "core/capture/reg_file_writer.h"
 #include "property_check.h"
 #include "reg_file_reader.h"
 
@@ -86,13 +86,29 @@ RegistryTree TreeFrom(FuzzedDataProvider& input, std::u16string name, int depth)
         tree.link = true;
         return tree;
     }
+    // Names are unique among a key's values and among its subkeys as Windows compares them, as
+    // in the registry.
     const int values = input.ConsumeIntegralInRange(0, 4);
     for (int value = 0; value < values; ++value) {
-        tree.values.push_back(ValueFrom(input));
+        RegistryValueData data = ValueFrom(input);
+        bool taken = false;
+        for (const RegistryValueData& other : tree.values) {
+            taken = taken || SameRegistryName(other.name, data.name);
+        }
+        if (!taken) {
+            tree.values.push_back(std::move(data));
+        }
     }
     const int subkeys = depth == 0 ? 0 : input.ConsumeIntegralInRange(0, 3);
     for (int subkey = 0; subkey < subkeys; ++subkey) {
-        tree.subkeys.push_back(TreeFrom(input, NameFrom(input, false), depth - 1));
+        std::u16string name = NameFrom(input, false);
+        bool taken = false;
+        for (const RegistryTree& other : tree.subkeys) {
+            taken = taken || SameRegistryName(other.name, name);
+        }
+        if (!taken) {
+            tree.subkeys.push_back(TreeFrom(input, std::move(name), depth - 1));
+        }
     }
     return tree;
 }
@@ -166,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::u16string> paths = {u"HKEY_LOCAL_MACHINE",
                                                u"HKEY_CURRENT_USER\\Software\\Classes"};
     std::vector<RegistryTree> trees;
-    std::vector<RegFileSection> sections;
+    std::vector<WrittenSection> sections;
     for (const std::u16string& path : paths) {
         trees.push_back(TreeFrom(input, path, 3));
     }
@@ -178,7 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const RegistryTree& tree : trees) {
         unholdable = unholdable || HoldsUnholdable(tree, true);
     }
-    const std::optional<RegFileRefusal> refusal = FirstRefusal(sections);
+    const CaptureModel model = BuildCaptureModel(sections, {});
+    const std::optional<RegFileRefusal> refusal = FirstRefusal(model);
     Check(refusal.has_value() == unholdable,
           "a tree is refused exactly when it holds a link or a name the file cannot carry");
     if (refusal) {
@@ -187,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "the names of a refusal are shown on one line");
         return 0;
     }
-    const std::optional<std::u16string> text = Utf16TextOf(RegFileBytes(RegFileText(sections)));
+    const std::optional<std::u16string> text = Utf16TextOf(RegFileBytes(RegFileText(model)));
     Check(text.has_value(), "the file is UTF-16LE with a byte order mark");
     const std::optional<std::vector<RegistryTree>> read = ReadRegFile(*text, paths);
     Check(read.has_value(), "the reader reads every line");

@@ -3,7 +3,7 @@
 // and every value is either left out and named or read back exactly from its element once
 // Windows Installer's formatting ([\x], [#File], [INSTALLFOLDER]) is undone.
 
-#include "core/wix_writer.h"
+#include "core/capture/wix_writer.h"
 #include "property_check.h"
 #include "xml_reader.h"
 
@@ -108,7 +108,7 @@ struct Generator {
             }
             bool taken = false;
             for (const RegistryValueData& other : tree.values) {
-                taken = taken || other.name == value.name;
+                taken = taken || SameRegistryName(other.name, value.name);
             }
             if (taken) {
                 continue;
@@ -118,11 +118,11 @@ struct Generator {
             tree.values.push_back(std::move(value));
         }
         for (int count = depth == 0 ? 0 : input.ConsumeIntegralInRange(0, 2); count > 0; --count) {
-            // Names are unique among a key's subkeys, as in the registry.
+            // Names are unique among a key's subkeys as Windows compares them, as in the registry.
             std::u16string subkey = Text(true);
             bool taken = false;
             for (const RegistryTree& other : tree.subkeys) {
-                taken = taken || other.name == subkey;
+                taken = taken || SameRegistryName(other.name, subkey);
             }
             if (!taken) {
                 tree.subkeys.push_back(Tree(std::move(subkey), depth - 1));
@@ -252,56 +252,61 @@ bool SameValue(const XmlElement& element, const RegistryValueData& value,
 struct Section {
     std::u16string path;
     const char16_t* root;  // the Root attribute, or null for a root WiX has none of
-    std::u16string below;  // what the keys' Key attributes start with
 };
 
-// Every value of the key and its subkeys is in its element or among the lines left out.
-void CheckKeys(const RegistryTree& key, const std::u16string& wixKey, const Section& section,
-               const XmlElement& component, const std::u16string& fileId, std::size_t& values) {
-    const XmlElement* element = nullptr;
-    for (const XmlElement& child : component.children) {
-        const std::u16string* root = child.Attribute("Root");
-        const std::u16string* name = child.Attribute("Key");
-        const std::optional<std::u16string> plain =
-            name != nullptr ? Deformatted(*name, fileId) : std::nullopt;
-        if (child.name == "RegistryKey" && root != nullptr && *root == section.root && plain &&
-            *plain == wixKey) {
-            Check(element == nullptr, "each key has one element");
-            element = &child;
-        }
-    }
-    // A key above others needs none when none of its values is written.
-    Check(element != nullptr || !key.subkeys.empty(), "every key without subkeys has an element");
-    for (const XmlElement* child = element != nullptr ? element->children.data() : nullptr;
-         element != nullptr && child != element->children.data() + element->children.size();
-         ++child) {
-        Check(child->name == "RegistryValue", "a key's element holds only values");
-        const std::u16string* name = child->Attribute("Name");
-        const std::optional<std::u16string> plain =
-            name != nullptr ? Deformatted(*name, fileId) : std::u16string();
-        Check(plain.has_value(), "a value's name is formatted text of the known properties only");
-        bool found = false;
-        for (const RegistryValueData& value : key.values) {
-            if (value.name == *plain) {
-                Check(!found && SameValue(*child, value, fileId),
-                      "a value's element gives its type and data back exactly");
-                found = true;
-            }
-        }
-        Check(found, "every element is of a value the server wrote");
-        ++values;
-    }
-    for (const RegistryTree& subkey : key.subkeys) {
-        CheckKeys(subkey, wixKey + u"\\" + subkey.name, section, component, fileId, values);
-    }
+const char16_t* WixRootOf(const std::u16string& name) {
+    return name == u"HKEY_CLASSES_ROOT"    ? u"HKCR"
+           : name == u"HKEY_LOCAL_MACHINE" ? u"HKLM"
+           : name == u"HKEY_CURRENT_USER"  ? u"HKCU"
+                                           : nullptr;
 }
 
-std::size_t ValueCount(const RegistryTree& key) {
-    std::size_t count = key.values.size();
-    for (const RegistryTree& subkey : key.subkeys) {
-        count += ValueCount(subkey);
+// Every value of the key and its subkeys is in its element or among the lines left out.
+void CheckKeys(const ModelKey& key, const char16_t* wixRoot, const std::vector<const XmlElement*>& elements,
+               const std::u16string& fileId, std::size_t& values, std::size_t& writable) {
+    if (key.role != KeyRole::Section) {
+        writable += key.values.size();
+        const XmlElement* element = nullptr;
+        for (const XmlElement* child : elements) {
+            const std::u16string* root = child->Attribute("Root");
+            const std::u16string* name = child->Attribute("Key");
+            const std::optional<std::u16string> plain =
+                name != nullptr ? Deformatted(*name, fileId) : std::nullopt;
+            if (root != nullptr && *root == wixRoot && plain && *plain == key.below) {
+                Check(element == nullptr, "each key has one element");
+                element = child;
+            }
+        }
+        // A key above others needs none when none of its values is written.
+        Check(element != nullptr || !key.subkeys.empty(), "every key without subkeys has an element");
+        // Or a key of the server's data that it made empty.
+        const bool owned = key.role == KeyRole::Own ||
+                           (key.role == KeyRole::WrittenIn && key.values.empty() && key.subkeys.empty());
+        Check(element == nullptr || (element->Attribute("ForceDeleteOnUninstall") != nullptr) == owned,
+              "only a key the server owns is removed whole");
+        for (const XmlElement* child = element != nullptr ? element->children.data() : nullptr;
+             element != nullptr && child != element->children.data() + element->children.size();
+             ++child) {
+            Check(child->name == "RegistryValue", "a key's element holds only values");
+            const std::u16string* name = child->Attribute("Name");
+            const std::optional<std::u16string> plain =
+                name != nullptr ? Deformatted(*name, fileId) : std::u16string();
+            Check(plain.has_value(), "a value's name is formatted text of the known properties only");
+            bool found = false;
+            for (const ModelValue& value : key.values) {
+                if (value.name == *plain) {
+                    Check(!found && SameValue(*child, {value.name, value.type, value.data}, fileId),
+                          "a value's element gives its type and data back exactly");
+                    found = true;
+                }
+            }
+            Check(found, "every element is of a value the server wrote");
+            ++values;
+        }
     }
-    return count;
+    for (const ModelKey& subkey : key.subkeys) {
+        CheckKeys(subkey, wixRoot, elements, fileId, values, writable);
+    }
 }
 
 }  // namespace
@@ -315,21 +320,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     server.perUser = input.ConsumeBool();
     server.machine = input.ConsumeBool() ? CapturedServer::Machine::Amd64 : CapturedServer::Machine::X86;
     const std::vector<Section> sections =
-        server.perUser ? std::vector<Section>{{u"HKEY_CURRENT_USER\\Software\\Classes", u"HKCU", u"Software\\Classes\\"},
-                                              {u"HKEY_CURRENT_USER", u"HKCU", u""}}
-                       : std::vector<Section>{{u"HKEY_CLASSES_ROOT", u"HKCR", u""},
-                                              {u"HKEY_LOCAL_MACHINE", u"HKLM", u""},
-                                              {u"HKEY_CURRENT_CONFIG", nullptr, u""}};
+        server.perUser ? std::vector<Section>{{u"HKEY_CURRENT_USER\\Software\\Classes", u"HKCU"},
+                                              {u"HKEY_CURRENT_USER", u"HKCU"}}
+                       : std::vector<Section>{{u"HKEY_CLASSES_ROOT", u"HKCR"},
+                                              {u"HKEY_LOCAL_MACHINE", u"HKLM"},
+                                              {u"HKEY_CURRENT_CONFIG", nullptr}};
     std::vector<RegistryTree> trees;
     for (const Section& section : sections) {
         trees.push_back(generate.Tree(section.path, 2));
     }
-    std::vector<RegFileSection> captured;
+    std::vector<WrittenSection> captured;
     for (std::size_t index = 0; index < sections.size(); ++index) {
         captured.push_back({sections[index].path, &trees[index]});
     }
 
-    const CaptureResult result = WixDocument(captured, server);
+    const CaptureResult result = WriteCapture(captured, server, "x.wxs");
     if (std::holds_alternative<CaptureRefusal>(result)) {
         Check(generate.dirty, "clean names and well-formed data are never refused");
         return 0;
@@ -341,26 +346,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(root->name == "Wix" && ns != nullptr && *ns == u"http://wixtoolset.org/schemas/v4/wxs" &&
               root->children.size() == 1 && root->children[0].name == "Fragment" &&
               root->children[0].children.size() == 1 &&
-              root->children[0].children[0].name == "ComponentGroup" &&
-              root->children[0].children[0].children.size() == 1,
-          "one Fragment holds one ComponentGroup of one Component");
-    const XmlElement& component = root->children[0].children[0].children[0];
-    Check(component.name == "Component" && !component.children.empty() &&
-              component.children[0].name == "File",
-          "the Component holds the server's File first");
-    const std::u16string fileId = *component.children[0].Attribute("Id");
-    std::size_t values = 0;
-    std::size_t writable = 0;
-    for (std::size_t index = 0; index < sections.size(); ++index) {
-        if (sections[index].root != nullptr) {
-            for (const RegistryTree& subkey : trees[index].subkeys) {
-                CheckKeys(subkey, sections[index].below + subkey.name, sections[index], component,
-                          fileId, values);
-                writable += ValueCount(subkey);
+              root->children[0].children[0].name == "ComponentGroup",
+          "one Fragment holds one ComponentGroup");
+    const XmlElement& group = root->children[0].children[0];
+    Check(!group.children.empty() && group.children.size() <= 2 &&
+              group.children[0].name == "Component" && !group.children[0].children.empty() &&
+              group.children[0].children[0].name == "File",
+          "the first Component holds the server's File first");
+    const std::u16string fileId = *group.children[0].children[0].Attribute("Id");
+    std::vector<const XmlElement*> elements;
+    for (const XmlElement& component : group.children) {
+        Check(component.name == "Component", "the group holds Components only");
+        int keyPaths = 0;
+        bool user = false;
+        bool machine = false;
+        for (const XmlElement& child : component.children) {
+            const std::u16string* keyPath = child.Attribute("KeyPath");
+            keyPaths += keyPath != nullptr && *keyPath == u"yes" ? 1 : 0;
+            for (const XmlElement& value : child.children) {
+                const std::u16string* valueKeyPath = value.Attribute("KeyPath");
+                keyPaths += valueKeyPath != nullptr && *valueKeyPath == u"yes" ? 1 : 0;
+            }
+            if (child.name == "RegistryKey") {
+                elements.push_back(&child);
+                (*child.Attribute("Root") == u"HKCU" ? user : machine) = true;
             }
         }
+        Check(keyPaths <= 1 && (keyPaths == 1 || (&component != &group.children[0] && !machine)),
+              "each Component has one key path");
+        Check(server.perUser || !(user && machine),
+              "no Component of a machine's package holds the user's keys beside the machine's");
     }
-    const std::string valueLeftOut = "left out of the WiX source: ";
+    const CaptureModel model = BuildCaptureModel(captured, server);
+    std::size_t values = 0;
+    std::size_t writable = 0;
+    for (const ModelKey& modelRoot : model.roots) {
+        if (const char16_t* wixRoot = WixRootOf(modelRoot.name)) {
+            CheckKeys(modelRoot, wixRoot, elements, fileId, values, writable);
+        }
+    }
+    const std::string valueLeftOut = "left out of the WiX source, the ";
     std::size_t valuesLeftOut = 0;
     for (const std::string& line : document.leftOut) {
         valuesLeftOut += line.compare(0, valueLeftOut.size(), valueLeftOut) == 0 ? 1 : 0;

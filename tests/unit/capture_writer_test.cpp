@@ -1,4 +1,5 @@
-#include "core/capture_writer.h"
+#include "core/capture/capture_formats.h"
+#include "core/capture/reg_file_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -36,14 +37,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RegFileDocument, IsTheRegFileOrItsRefusal) {
     RegistryTree classes;
     classes.subkeys.push_back({u"Viewer.1", {}, {}});
-    const std::vector<RegFileSection> sections = {{u"HKEY_CLASSES_ROOT", &classes}};
-    const CaptureResult written = RegFileDocument(sections, {});
+    const std::vector<WrittenSection> sections = {{u"HKEY_CLASSES_ROOT", &classes}};
+    const CaptureResult written = WriteCapture(sections, {}, "x.reg");
     ASSERT_TRUE(std::holds_alternative<CaptureDocument>(written));
-    EXPECT_EQ(std::get<CaptureDocument>(written).bytes, RegFileBytes(RegFileText(sections)));
+    EXPECT_EQ(std::get<CaptureDocument>(written).bytes, RegFileBytes(RegFileText(BuildCaptureModel(sections, {}))));
     EXPECT_TRUE(std::get<CaptureDocument>(written).leftOut.empty());
 
     classes.subkeys.back().link = true;
-    const CaptureResult refused = RegFileDocument(sections, {});
+    const CaptureResult refused = WriteCapture(sections, {}, "x.reg");
     ASSERT_TRUE(std::holds_alternative<CaptureRefusal>(refused));
     EXPECT_EQ(std::get<CaptureRefusal>(refused).line,
               "nothing captured, the server made a registry link, which a .reg file cannot hold: "

@@ -1,5 +1,7 @@
 #include "core/command.h"
 
+#include "core/capture/capture_formats.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -249,6 +251,19 @@ TEST(Help, StartsWithTheCommandLineFormsAndEndsWithTheExitStatuses) {
             listed = listed || line.rfind(status, 0) == 0;
         }
         EXPECT_TRUE(listed) << "exit status" << status;
+    }
+}
+
+TEST(Help, ListsEveryCaptureFormatAndWhatItLeavesOut) {
+    for (const CaptureFormat& format : CaptureFormats()) {
+        std::size_t lines = 0;
+        for (const std::string& line : HelpLines()) {
+            lines += line.find(std::string(" ") + format.extension + " ") != std::string::npos ||
+                             line.find(std::string(" ") + format.extension + ": ") != std::string::npos
+                         ? 1
+                         : 0;
+        }
+        EXPECT_EQ(lines, format.leftOut == nullptr ? 1u : 2u) << format.extension;
     }
 }
 

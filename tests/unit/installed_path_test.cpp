@@ -1,4 +1,4 @@
-#include "core/installed_path.h"
+#include "core/capture/server_path.h"
 
 #include "core/utf8_text.h"
 
@@ -123,9 +123,9 @@ TEST(OtherFilesNamed, AreTheFolderEntriesOfStringValuesOnceEach) {
          {}});
     const std::vector<std::u16string> expected = {u"viewer.tlb", u"Helper.dll",
                                                   u"logs\\viewer.log"};
-    EXPECT_EQ(OtherFilesNamed({{u"HKEY_CLASSES_ROOT", &classes}, {u"HKEY_LOCAL_MACHINE", &machine}},
-                              Server()),
-              expected);
+    const CaptureModel model = BuildCaptureModel(
+        {{u"HKEY_CLASSES_ROOT", &classes}, {u"HKEY_LOCAL_MACHINE", &machine}}, Server());
+    EXPECT_EQ(OtherFilesNamed({&model.roots[0], &model.roots[1]}, Server()), expected);
 }
 
 TEST(ServerFileName, IsWhatFollowsTheLastSeparator) {

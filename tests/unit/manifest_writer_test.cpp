@@ -1,4 +1,4 @@
-#include "core/manifest_writer.h"
+#include "core/capture/manifest_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,11 @@
 #include <vector>
 
 namespace {
+
+CaptureResult ManifestCapture(const std::vector<WrittenSection>& sections,
+                              const CapturedServer& server) {
+    return ManifestDocument(BuildCaptureModel(sections, server), CaptureFormatFor(".manifest"));
+}
 
 std::vector<std::uint8_t> Utf16Data(const std::u16string& text) {
     std::vector<std::uint8_t> data;
@@ -100,7 +105,7 @@ TEST_P(ManifestEntry, IsWrittenOrNamedAsLeftOut) {
     const RegistryTree root = Key(u"", {}, GetParam().keys);
     CapturedServer server = Server();
     server.shortPath = GetParam().shortPath;
-    const CaptureResult result = ManifestDocument({{GetParam().sectionPath, &root}}, server);
+    const CaptureResult result = ManifestCapture({{GetParam().sectionPath, &root}}, server);
     ASSERT_TRUE(std::holds_alternative<CaptureDocument>(result))
         << std::get<CaptureRefusal>(result).line;
     const CaptureDocument& document = std::get<CaptureDocument>(result);
@@ -149,6 +154,37 @@ INSTANTIATE_TEST_SUITE_P(
                 "    </comClass>\r\n" +
                 FileEnd,
             {}},
+        // Windows refuses a manifest that gives one ProgID twice: the class the ProgID's own
+        // key names keeps it.
+        EntryCase{
+            "OneProgidGivenToTwoClasses",
+            {Key(u"CLSID", {},
+                 {ClassKey(ViewerClass,
+                           {InprocServer(ServerPath, u"Apartment"),
+                            Default(u"ProgID", u"Viewer.Document.1"),
+                            Default(u"VersionIndependentProgID", u"Viewer.Document")}),
+                  ClassKey(ProxyClass, {InprocServer(ServerPath, u"Both")})}),
+             Key(u"Viewer.Document.1", {}, {Default(u"CLSID", ViewerClass)}),
+             Key(u"Viewer.Document", {}, {Default(u"CLSID", ProxyClass)})},
+            FileStart + "    <comClass clsid=\"" + Utf8(ViewerClass) +
+                "\" threadingModel=\"Apartment\" progid=\"Viewer.Document.1\"/>\r\n" +
+                "    <comClass clsid=\"" + Utf8(ProxyClass) +
+                "\" threadingModel=\"Both\" progid=\"Viewer.Document\"/>\r\n" + FileEnd,
+            {"left out of the manifest, the ProgID Viewer.Document of the class " +
+             Utf8(ViewerClass) + ", which a manifest gives one class only: " + Hkcr +
+             "Viewer.Document"}},
+        // And one type library ID twice: the highest version stays, 1.a being above 1.9.
+        EntryCase{
+            "TwoVersionsOfOneLibrary",
+            {Key(u"TypeLib", {},
+                 {Key(Library, {},
+                      {Default(u"1.a", u"Viewer 1.10", {LibraryFile(ServerPath)}),
+                       Default(u"1.9", u"Viewer 1.9", {LibraryFile(ServerPath + u"\\2")})})})},
+            FileStart + "    <typelib tlbid=\"" + Utf8(Library) +
+                "\" version=\"1.10\" helpdir=\"\"/>\r\n" + FileEnd,
+            {"left out of the manifest, the type library " + Utf8(Library) +
+             " version 1.9, resource 2 in viewer.dll, which a manifest names once, with its "
+             "highest version: 1.10 in viewer.dll"}},
         EntryCase{"ThreadingModelInAnyCase",
                   {Viewer({}, u"bOTH")},
                   FileStart + "    <comClass clsid=\"" + Utf8(ViewerClass) +
@@ -184,9 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {Viewer({}, u"Apartment", u"C:\\Viewer\\sub\\helper.dll"),
                    Key(u"Viewer.1", {}, {Default(u"CLSID", ViewerClass)})},
                   Empty,
-                  {"not in the manifest, a class served by a file outside the server's folder: " +
+                  {"left out of the manifest, a class served by a file outside the server's folder: " +
                        ClassPath,
-                   "not in the manifest, a ProgID of a class the manifest does not hold: " + Hkcr +
+                   "left out of the manifest, a ProgID of a class the manifest does not hold: " + Hkcr +
                        "Viewer.1"}},
         EntryCase{"TypeLibraryVersionInDecimalWithFlagsAndHelpFolder",
                   {LibraryKey(u"a.1f", {LibraryFile(ServerPath), Default(u"FLAGS", u"12"),
@@ -213,32 +249,34 @@ INSTANTIATE_TEST_SUITE_P(
                 "\" version=\"1.0\" helpdir=\"\" flags=\"CONTROL,HASDISKIMAGE\"/>\r\n" +
                 "    <typelib tlbid=\"" + Utf8(ProxyClass) +
                 "\" version=\"2.0\" helpdir=\"\"/>\r\n" + FileEnd,
-            {"not in the manifest, type library flags that have no names: " + Hkcr + "TypeLib\\" +
+            {"left out of the manifest, type library flags that have no names: " + Hkcr + "TypeLib\\" +
              Utf8(ProxyClass) + "\\2.0\\FLAGS"}},
         EntryCase{"HelpFolderElsewhereNamed",
                   {LibraryKey(u"1.0", {LibraryFile(ServerPath), Default(u"HELPDIR", u"D:\\Help")})},
                   FileStart + "    <typelib tlbid=\"" + Utf8(Library) +
                       "\" version=\"1.0\" helpdir=\"\"/>\r\n" + FileEnd,
-                  {"not in the manifest, a help folder outside the server's folder: " + Hkcr +
+                  {"left out of the manifest, a help folder outside the server's folder: " + Hkcr +
                    "TypeLib\\" + Utf8(Library) + "\\1.0\\HELPDIR"}},
         EntryCase{
             "TypeLibraryInASeparateFileAndInASecondResource",
             {LibraryKey(u"1.0", {Key(u"0", {}, {Default(u"win32", u"C:\\Viewer\\viewer.tlb")}),
                                  Key(u"9", {}, {Default(u"win32", ServerPath + u"\\2")})})},
+            // Windows takes a manifest naming one library ID twice for none: the first stays.
             FileStart + "    <typelib tlbid=\"" + Utf8(Library) +
                 "\" version=\"1.0\" helpdir=\"\" resourceid=\"2\"/>\r\n" + FileEnd +
-                "  <file name=\"viewer.tlb\">\r\n    <typelib tlbid=\"" + Utf8(Library) +
-                "\" version=\"1.0\" helpdir=\"\"/>\r\n" + FileEnd,
-            {}},
+                "  <file name=\"viewer.tlb\"/>\r\n",
+            {"left out of the manifest, the type library " + Utf8(Library) +
+             " version 1.0 in viewer.tlb, which a manifest names once, with its highest version: "
+             "1.0 in viewer.dll"}},
         EntryCase{"TypeLibraryElsewhereAndVersionNotInHexNamed",
                   {Key(u"TypeLib", {},
                        {Key(Library, {},
                             {Key(u"1.0", {}, {LibraryFile(u"C:\\Windows\\system32\\stdole2.tlb")}),
                              Key(u"one", {}, {LibraryFile(ServerPath)})})})},
                   Empty,
-                  {"not in the manifest, a type library in a file outside the server's folder: " +
+                  {"left out of the manifest, a type library in a file outside the server's folder: " +
                        Hkcr + "TypeLib\\" + Utf8(Library) + "\\1.0\\0\\win32",
-                   "not in the manifest, a type library version that is not major.minor in "
+                   "left out of the manifest, a type library version that is not major.minor in "
                    "hexadecimal: " +
                        Hkcr + "TypeLib\\" + Utf8(Library) + "\\one"}},
         EntryCase{
@@ -267,9 +305,9 @@ INSTANTIATE_TEST_SUITE_P(
             "InterfaceWithoutProxyNamed",
             {Key(u"Interface", {}, {Default(Iid, u"IViewer", {Default(u"NumMethods", u"many")})})},
             Empty,
-            {"not in the manifest, a number of methods that is no number: " + Hkcr + "Interface\\" +
+            {"left out of the manifest, a number of methods that is no number: " + Hkcr + "Interface\\" +
                  Utf8(Iid) + "\\NumMethods, its default value",
-             "not in the manifest, an interface without a proxy/stub class: " + Hkcr +
+             "left out of the manifest, an interface without a proxy/stub class: " + Hkcr +
                  "Interface\\" + Utf8(Iid)}},
         EntryCase{
             "WhatAManifestCannotSay",
@@ -283,48 +321,48 @@ INSTANTIATE_TEST_SUITE_P(
              Key(u"*", {}, {Key(u"shellex", {}, {Key(u"ContextMenuHandlers")})}),
              Key(u"Viewer.File", {}, {Key(u"shell", {}, {Key(u"open")})})},
             FileStart + ClassLine + FileEnd,
-            {"not in the manifest, the categories of a class: " + ClassPath +
+            {"left out of the manifest, the categories of a class: " + ClassPath +
                  "\\Implemented Categories",
-             "not in the manifest, an icon: " + ClassPath + "\\DefaultIcon",
-             "not in the manifest, a key a manifest has no place for: " + ClassPath +
+             "left out of the manifest, an icon: " + ClassPath + "\\DefaultIcon",
+             "left out of the manifest, a key a manifest has no place for: " + ClassPath +
                  "\\Programmable",
-             "not in the manifest, an out-of-process server: " + ClassPath + "\\LocalServer32",
-             "not in the manifest, an AppID: " + Hkcr +
+             "left out of the manifest, an out-of-process server: " + ClassPath + "\\LocalServer32",
+             "left out of the manifest, an AppID: " + Hkcr +
                  "AppID\\{6C1D5E2A-7B3F-4C88-9A10-2E4F6B8D0A15}",
-             "not in the manifest, a component category: " + Hkcr +
+             "left out of the manifest, a component category: " + Hkcr +
                  "Component Categories\\{40FC6ED4-2438-11CF-A3DB-080036F12502}",
-             "not in the manifest, a file association: " + Hkcr + ".view",
-             "not in the manifest, a shell extension: " + Hkcr + "*",
-             "not in the manifest, verbs: " + Hkcr + "Viewer.File"}},
+             "left out of the manifest, a file association: " + Hkcr + ".view",
+             "left out of the manifest, a shell extension: " + Hkcr + "*",
+             "left out of the manifest, verbs: " + Hkcr + "Viewer.File"}},
         EntryCase{
             "AppIdValueOfAClassNamed",
             {Key(u"CLSID", {},
                  {Key(ViewerClass, {String(u"AppID", u"{6C1D5E2A-7B3F-4C88-9A10-2E4F6B8D0A15}")},
                       {InprocServer(ServerPath, u"Apartment")})})},
             FileStart + ClassLine + FileEnd,
-            {"not in the manifest, an AppID: " + ClassPath + ", value AppID"}},
+            {"left out of the manifest, an AppID: " + ClassPath + ", value AppID"}},
         EntryCase{"OutOfProcessClassNamed",
                   {Key(u"CLSID", {},
                        {ClassKey(ViewerClass, {Default(u"LocalServer32", u"C:\\Viewer\\v.exe")})})},
                   Empty,
-                  {"not in the manifest, an out-of-process server: " + ClassPath}},
+                  {"left out of the manifest, an out-of-process server: " + ClassPath}},
         EntryCase{"ServerPathThatIsNoTextNamed",
                   {Key(u"CLSID", {},
                        {ClassKey(ViewerClass,
                                  {Key(u"InprocServer32", {{u"", RegBinary, {0x43, 0x3A}}})})})},
                   Empty,
-                  {"not in the manifest, a value that is no text: " + ClassPath +
+                  {"left out of the manifest, a value that is no text: " + ClassPath +
                        "\\InprocServer32, its default value",
-                   "not in the manifest, a class without an in-process server: " + ClassPath}},
+                   "left out of the manifest, a class without an in-process server: " + ClassPath}},
         EntryCase{"MachineClassesKeptAndTheRestNamed",
                   {Key(u"Software", {},
                        {Key(u"Classes", {}, {Viewer()}),
                         Key(u"Vendor", {},
                             {Key(u"Viewer", {String(u"Path", u"C:\\Viewer")}), Key(u"Empty")})})},
                   FileStart + ClassLine + FileEnd,
-                  {"not in the manifest, a key outside the classes: HKEY_LOCAL_MACHINE\\Software\\"
+                  {"left out of the manifest, a key outside the classes: HKEY_LOCAL_MACHINE\\Software\\"
                    "Vendor\\Viewer",
-                   "not in the manifest, a key outside the classes: HKEY_LOCAL_MACHINE\\Software\\"
+                   "left out of the manifest, a key outside the classes: HKEY_LOCAL_MACHINE\\Software\\"
                    "Vendor\\Empty"},
                   u"HKEY_LOCAL_MACHINE"},
         EntryCase{"ThirtyTwoBitViewOfTheClasses",
@@ -359,7 +397,7 @@ TEST(ManifestDocument, IsAnAssemblyNamedForTheFileWithTheServersVersionAndMachin
     server.file = u"D:\\Out\\Viewer.SxS.MANIFEST";
     server.version = u"2.5.0.17";
     server.machine = CapturedServer::Machine::Amd64;
-    const CaptureResult result = ManifestDocument({{u"HKEY_CLASSES_ROOT", &root}}, server);
+    const CaptureResult result = ManifestCapture({{u"HKEY_CLASSES_ROOT", &root}}, server);
     ASSERT_TRUE(std::holds_alternative<CaptureDocument>(result));
     EXPECT_EQ(std::get<CaptureDocument>(result).bytes,
               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
@@ -371,7 +409,7 @@ TEST(ManifestDocument, IsAnAssemblyNamedForTheFileWithTheServersVersionAndMachin
 
 TEST(ManifestDocument, WithoutAVersionResourceIsVersionOneOnX86) {
     const RegistryTree root = Key(u"");
-    const CaptureResult result = ManifestDocument({{u"HKEY_CLASSES_ROOT", &root}}, Server());
+    const CaptureResult result = ManifestCapture({{u"HKEY_CLASSES_ROOT", &root}}, Server());
     ASSERT_TRUE(std::holds_alternative<CaptureDocument>(result));
     EXPECT_NE(std::get<CaptureDocument>(result).bytes.find(
                   "<assemblyIdentity type=\"win32\" name=\"viewer.sxs\" version=\"1.0.0.0\" "
@@ -392,7 +430,7 @@ TEST_P(ManifestRefusal, WritesNothingAndSaysWhy) {
     CapturedServer server = Server();
     server.file = GetParam().file;
     const CaptureResult result =
-        ManifestDocument({{u"HKEY_CLASSES_ROOT", &GetParam().root}}, server);
+        ManifestCapture({{u"HKEY_CLASSES_ROOT", &GetParam().root}}, server);
     ASSERT_TRUE(std::holds_alternative<CaptureRefusal>(result));
     EXPECT_EQ(std::get<CaptureRefusal>(result).line, GetParam().line);
 }

@@ -1,7 +1,6 @@
-#include "core/nsis_writer.h"
+#include "core/capture/nsis_writer.h"
 
-#include "core/nsis_string.h"
-#include "core/shared_registry_keys.h"
+#include "core/capture/nsis_string.h"
 
 #include "registry_value_data.h"
 
@@ -28,9 +27,9 @@ CapturedServer Server() {
     return server;
 }
 
-CaptureResult Written(const std::vector<RegFileSection>& sections,
+CaptureResult Written(const std::vector<WrittenSection>& sections,
                       const CapturedServer& server = Server()) {
-    return NsisDocument(sections, server);
+    return WriteCapture(sections, server, "x.nsh");
 }
 
 // The document's text without its byte order mark, or the refusal's line after "REFUSED ".
@@ -79,7 +78,8 @@ TEST(NsisDocument, IsAnIncludeWithTheTwoMacrosNamedForTheServer) {
               "\r\n"
               "!macro Unregister_viewer\r\n"
               "  SetRegView 32\r\n"
-              "  DeleteRegKey HKCR \"Viewer.1\"\r\n"
+              "  DeleteRegValue HKCR \"Viewer.1\" \"\"\r\n"
+              "  DeleteRegKey /ifempty HKCR \"Viewer.1\"\r\n"
               "  SetRegView lastused\r\n"
               "!macroend\r\n");
     EXPECT_NE(text.find("; Install these files into $INSTDIR: viewer.dll\r\n"), std::string::npos);
@@ -125,16 +125,16 @@ const ValueCase ValueCases[] = {
      }(),
      ""},
     {"Qword", {u"Q", RegQword, {1, 2, 3, 4, 5, 6, 7, 8}}, "",
-     "left out of the NSIS include: the value \"Q\" of HKEY_CLASSES_ROOT\\Viewer.1, NSIS cannot "
-     "write a value of type REG_QWORD"},
+     "left out of the NSIS include, the value \"Q\" of HKEY_CLASSES_ROOT\\Viewer.1: NSIS cannot "
+     "write a REG_QWORD"},
     {"OtherType", {u"", 0x12345678, {1}}, "",
-     "left out of the NSIS include: the default value of HKEY_CLASSES_ROOT\\Viewer.1, NSIS cannot "
-     "write a value of type type 305419896"},
+     "left out of the NSIS include, the default value of HKEY_CLASSES_ROOT\\Viewer.1: NSIS cannot "
+     "write a type 0x12345678"},
     {"MultiStringNamingTheServer",
      {u"M", RegMultiString,
       Utf16Data(std::u16string(u"C:\\Build\\Viewer Suite\\viewer.dll\0\0", 34))},
      "",
-     "left out of the NSIS include: the value \"M\" of HKEY_CLASSES_ROOT\\Viewer.1, NSIS writes a "
+     "left out of the NSIS include, the value \"M\" of HKEY_CLASSES_ROOT\\Viewer.1: NSIS writes a "
      "multi-string as fixed bytes, where the installed path cannot stand for the server's"},
 };
 
@@ -194,30 +194,69 @@ INSTANTIATE_TEST_SUITE_P(Texts, NsisQuoting, testing::ValuesIn(QuotingCases),
                          });
 
 TEST(NsisDocument, UninstallsTheServersOwnKeysWholeAndOnlyItsValuesFromSharedOnes) {
+    const std::u16string file = u"C:\\Build\\Viewer Suite\\viewer.dll";
     RegistryTree machine = Key(
         u"", {},
         {Key(u"Software", {},
              {Key(u"Classes", {},
                   {Key(u"CLSID", {String(u"Shared", u"x")},
-                       {Key(u"{1}", {String(u"", u"Viewer")}, {Key(u"InprocServer32", {})})}),
+                       {Key(u"{1}", {String(u"", u"Viewer")},
+                            {Key(u"InprocServer32", {String(u"", file)})}),
+                        // A category's class, whose instances every filter writes.
+                        Key(u"{C}", {}, {Key(u"Instance", {}, {Key(u"{1}", {String(u"", u"V")})})})}),
                    Key(u".txt", {String(u"", u"Viewer.1")},
                        {Key(u"ShellEx", {}, {Key(u"{2}", {String(u"", u"{1}")})})}),
-                   Key(u"Viewer.1", {String(u"", u"Viewer")})}),
+                   Key(u"Interface", {}),
+                   Key(u"TypeLib", {},
+                       {Key(u"{T}", {},
+                            {Key(u"1.0", {}, {Key(u"0", {}, {Key(u"win32", {String(u"", file)})})}),
+                             Key(u"2.0", {String(u"", u"newer")})})}),
+                   Key(u"Viewer.1", {String(u"", u"Viewer")}, {Key(u"CLSID", {String(u"", u"{1}")})})}),
               Key(u"Vendor", {String(u"Kept", u"x"),
                               {u"Left out", RegQword, {1, 2, 3, 4, 5, 6, 7, 8}}})})});
     const CaptureResult result = Written({{u"HKEY_LOCAL_MACHINE", &machine}});
     EXPECT_EQ(MacroLines(TextOf(result), "Unregister_viewer"),
               (std::vector<std::string>{
                   "DeleteRegKey HKLM \"Software\\Classes\\CLSID\\{1}\"",
+                  "DeleteRegValue HKLM \"Software\\Classes\\CLSID\\{C}\\Instance\\{1}\" \"\"",
+                  "DeleteRegKey /ifempty HKLM \"Software\\Classes\\CLSID\\{C}\\Instance\\{1}\"",
+                  "DeleteRegKey /ifempty HKLM \"Software\\Classes\\CLSID\\{C}\\Instance\"",
+                  "DeleteRegKey /ifempty HKLM \"Software\\Classes\\CLSID\\{C}\"",
                   "DeleteRegValue HKLM \"Software\\Classes\\CLSID\" \"Shared\"",
                   "DeleteRegValue HKLM \"Software\\Classes\\.txt\\ShellEx\\{2}\" \"\"",
                   "DeleteRegKey /ifempty HKLM \"Software\\Classes\\.txt\\ShellEx\\{2}\"",
                   "DeleteRegKey /ifempty HKLM \"Software\\Classes\\.txt\\ShellEx\"",
                   "DeleteRegValue HKLM \"Software\\Classes\\.txt\" \"\"",
+                  "DeleteRegKey HKLM \"Software\\Classes\\TypeLib\\{T}\\1.0\"",
+                  "DeleteRegValue HKLM \"Software\\Classes\\TypeLib\\{T}\\2.0\" \"\"",
+                  "DeleteRegKey /ifempty HKLM \"Software\\Classes\\TypeLib\\{T}\\2.0\"",
+                  "DeleteRegKey /ifempty HKLM \"Software\\Classes\\TypeLib\\{T}\"",
                   "DeleteRegKey HKLM \"Software\\Classes\\Viewer.1\"",
                   "DeleteRegValue HKLM \"Software\\Vendor\" \"Kept\"",
                   "DeleteRegKey /ifempty HKLM \"Software\\Vendor\"",
               }));
+    // The empty container is made if missing, and left.
+    EXPECT_NE(TextOf(result).find("WriteRegStr HKLM \"Software\\Classes\\Interface\" "
+                                  "\"comenrol creates this key\" \"\""),
+              std::string::npos);
+}
+
+TEST(NsisDocument, LeavesOutWhatAMachineWidePackageMustNotWriteForEveryUser) {
+    RegistryTree user = Key(u"", {},
+                            {Key(u"Environment", {String(u"TEMP", u"C:\\users\\me\\Temp")}),
+                             Key(u"Software", {}, {Key(u"Classes", {}, {Key(u"Viewer.1", {String(u"", u"V")})})})});
+    RegistryTree users = Key(u"", {}, {Key(u".Default", {}, {Key(u"Environment", {String(u"TMP", u"x")})})});
+    const CaptureResult result = Written({{u"HKEY_CURRENT_USER", &user}, {u"HKEY_USERS", &users}});
+    const std::string text = TextOf(result);
+    EXPECT_EQ(MacroLines(text, "Register_viewer"),
+              (std::vector<std::string>{"WriteRegStr HKCU \"Software\\Classes\\Viewer.1\" \"\" \"V\""}));
+    EXPECT_EQ(text.find("Environment"), std::string::npos);
+    const std::string why = " the server wrote for the capturing user, which a package for the "
+                            "machine would write for every user: ";
+    EXPECT_EQ(std::get<CaptureDocument>(result).leftOut,
+              (std::vector<std::string>{
+                  "left out of the NSIS include, values" + why + "HKEY_CURRENT_USER\\Environment",
+                  "left out of the NSIS include, values" + why + "HKEY_USERS\\.Default\\Environment"}));
 }
 
 TEST(NsisDocument, MakesAnEmptyKeyWithAValueDeletedAtOnce) {
@@ -239,11 +278,14 @@ TEST(NsisDocument, WritesEachRootsKeysOnceUnderItsNsisName) {
         {Key(u"S-1-5-21-1", {}, {Key(u"Software", {}, {Key(u"X", {String(u"A", u"b")})})})});
     RegistryTree config = Key(u"", {}, {Key(u"Software", {}, {Key(u"Y", {String(u"A", u"b")})})});
     const std::u16string userClasses = u"HKEY_CURRENT_USER\\Software\\Classes";
+    CapturedServer server = Server();
+    server.perUser = true;
     const std::string text = TextOf(Written({{userClasses, &classes},
                                              {userClasses, &moreClasses},
                                              {u"HKEY_CURRENT_USER", &user},
                                              {u"HKEY_USERS", &users},
-                                             {u"HKEY_CURRENT_CONFIG", &config}}));
+                                             {u"HKEY_CURRENT_CONFIG", &config}},
+                                            server));
     EXPECT_EQ(MacroLines(text, "Register_viewer"),
               (std::vector<std::string>{
                   "WriteRegStr HKCU \"Software\\Classes\\Viewer.1\" \"\" \"second\"",
@@ -254,7 +296,9 @@ TEST(NsisDocument, WritesEachRootsKeysOnceUnderItsNsisName) {
               }));
     EXPECT_EQ(MacroLines(text, "Unregister_viewer"),
               (std::vector<std::string>{
-                  "DeleteRegKey HKCU \"Software\\Classes\\Viewer.1\"",
+                  "DeleteRegValue HKCU \"Software\\Classes\\Viewer.1\" \"\"",
+                  "DeleteRegValue HKCU \"Software\\Classes\\Viewer.1\" \"Other\"",
+                  "DeleteRegKey /ifempty HKCU \"Software\\Classes\\Viewer.1\"",
                   "DeleteRegValue HKCU \"Software\\Viewer\" \"A\"",
                   "DeleteRegKey /ifempty HKCU \"Software\\Viewer\"",
                   "DeleteRegValue HKU \"S-1-5-21-1\\Software\\X\" \"A\"",
@@ -389,51 +433,6 @@ TEST_P(NsisMacroName, IsTheServersFileNameMadeAnNsisName) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, NsisMacroName, testing::ValuesIn(MacroNameCases),
                          [](const testing::TestParamInfo<MacroNameCase>& info) {
-                             return std::string(info.param.name);
-                         });
-
-struct OwnershipCase {
-    const char* name;
-    RootKind root;
-    std::u16string path;
-    KeyOwnership ownership;
-};
-
-const OwnershipCase OwnershipCases[] = {
-    {"ClassesContainer", RootKind::Classes, u"CLSID", KeyOwnership::Shared},
-    {"Class", RootKind::Classes, u"CLSID\\{1}", KeyOwnership::Own},
-    {"Interface", RootKind::Classes, u"Interface\\{2}", KeyOwnership::Own},
-    {"TypeLibrary", RootKind::Classes, u"TypeLib\\{3}", KeyOwnership::Own},
-    {"AppId", RootKind::Classes, u"AppID\\{4}", KeyOwnership::Own},
-    {"ProgId", RootKind::Classes, u"Viewer.1", KeyOwnership::Own},
-    {"FileType", RootKind::Classes, u".txt", KeyOwnership::Shared},
-    {"BelowAFileType", RootKind::Classes, u".txt\\ShellEx", KeyOwnership::WrittenIn},
-    {"ShellClass", RootKind::Classes, u"Directory", KeyOwnership::Shared},
-    {"ContentTypes", RootKind::Classes, u"MIME\\Database\\Content Type", KeyOwnership::Shared},
-    {"ContentType", RootKind::Classes, u"MIME\\Database\\Content Type\\text/x", KeyOwnership::Own},
-    {"ThirtyTwoBitClasses", RootKind::Classes, u"Wow6432Node\\CLSID\\{1}", KeyOwnership::Own},
-    {"CaseOfContainers", RootKind::Classes, u"clsid\\{1}", KeyOwnership::Own},
-    {"HiveTopKey", RootKind::Hive, u"Software", KeyOwnership::Shared},
-    {"MachineClasses", RootKind::Hive, u"Software\\Classes", KeyOwnership::Shared},
-    {"ClassInMachineClasses", RootKind::Hive, u"Software\\Classes\\CLSID\\{1}", KeyOwnership::Own},
-    {"ThirtyTwoBitMachineClasses", RootKind::Hive, u"Software\\Wow6432Node\\Classes\\Viewer.1",
-     KeyOwnership::Own},
-    {"Vendor", RootKind::Hive, u"Software\\Vendor", KeyOwnership::WrittenIn},
-    {"WindowsKey", RootKind::Hive, u"Software\\Microsoft\\Windows", KeyOwnership::WrittenIn},
-    {"Service", RootKind::Hive, u"System\\CurrentControlSet", KeyOwnership::WrittenIn},
-    {"User", RootKind::Users, u"S-1-5-21-1", KeyOwnership::Shared},
-    {"UsersSoftware", RootKind::Users, u"S-1-5-21-1\\Software\\Vendor", KeyOwnership::WrittenIn},
-    {"UsersClasses", RootKind::Users, u"S-1-5-21-1_Classes\\CLSID\\{1}", KeyOwnership::Own},
-};
-
-class KeyOwnershipRule : public testing::TestWithParam<OwnershipCase> {};
-
-TEST_P(KeyOwnershipRule, SaysWhatAnUninstallerMayDelete) {
-    EXPECT_EQ(OwnershipOf(GetParam().root, GetParam().path), GetParam().ownership);
-}
-
-INSTANTIATE_TEST_SUITE_P(Keys, KeyOwnershipRule, testing::ValuesIn(OwnershipCases),
-                         [](const testing::TestParamInfo<OwnershipCase>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -42,9 +42,9 @@ struct SplitCase {
 
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
-std::vector<std::string> Described(const std::vector<RegFileSection>& sections) {
+std::vector<std::string> Described(const std::vector<WrittenSection>& sections) {
     std::vector<std::string> described;
-    for (const RegFileSection& section : sections) {
+    for (const WrittenSection& section : sections) {
         described.push_back(Narrow(section.path) + " <- " +
                             (section.tree->subkeys.empty()
                                  ? std::string("(nothing)")

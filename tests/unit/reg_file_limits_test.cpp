@@ -1,4 +1,4 @@
-#include "core/reg_file_limits.h"
+#include "core/capture/reg_file_limits.h"
 #include "core/shown_name.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,10 @@
 #include <vector>
 
 namespace {
+
+CaptureModel ModelOf(const std::vector<WrittenSection>& sections) {
+    return BuildCaptureModel(sections, {});
+}
 
 struct NameCase {
     const char* name;
@@ -61,7 +65,7 @@ class RegFileRefusals : public testing::TestWithParam<RefusalCase> {};
 TEST_P(RegFileRefusals, NameTheFirstKeyTheFileCannotHold) {
     const RegistryTree empty = Key(u"");
     const std::optional<RegFileRefusal> refusal =
-        FirstRefusal({{u"HKEY_CLASSES_ROOT", &empty}, {u"HKEY_LOCAL_MACHINE", &GetParam().tree}});
+        FirstRefusal(ModelOf({{u"HKEY_CLASSES_ROOT", &empty}, {u"HKEY_LOCAL_MACHINE", &GetParam().tree}}));
     ASSERT_EQ(refusal.has_value(), GetParam().refused);
     if (refusal) {
         EXPECT_EQ(refusal->reason, GetParam().reason);
@@ -98,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RegFileRefusals, ASectionThatIsALinkIsRefusedByItsPath) {
     const RegistryTree link = Key(u"Classes", {}, {}, true);
     const std::optional<RegFileRefusal> refusal =
-        FirstRefusal({{u"HKEY_CURRENT_USER\\Software\\Classes", &link}});
+        FirstRefusal(ModelOf({{u"HKEY_CURRENT_USER\\Software\\Classes", &link}}));
     ASSERT_TRUE(refusal.has_value());
     EXPECT_EQ(refusal->reason, Reason::Link);
     EXPECT_EQ(refusal->keyPath, u"HKEY_CURRENT_USER\\Software\\Classes");

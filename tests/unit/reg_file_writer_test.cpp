@@ -1,4 +1,4 @@
-#include "core/reg_file_writer.h"
+#include "core/capture/reg_file_writer.h"
 
 #include "registry_value_data.h"
 
@@ -20,7 +20,7 @@ RegistryTree Key(const std::u16string& name, std::vector<RegistryValueData> valu
 }
 
 std::u16string TextOf(const std::u16string& root, const RegistryTree& tree) {
-    return RegFileText({{root, &tree}});
+    return RegFileText(BuildCaptureModel({{root, &tree}}, {}));
 }
 
 const std::u16string Header = u"Windows Registry Editor Version 5.00\r\n\r\n";
@@ -47,9 +47,10 @@ TEST(RegFileWriter, SectionsFollowEachOtherUnderTheirOwnPaths) {
     const RegistryTree first = Key(u"", {}, {Key(u"A", {})});
     const RegistryTree second = Key(u"", {}, {Key(u"B", {})});
     const RegistryTree empty = Key(u"", {});
-    EXPECT_EQ(RegFileText({{u"HKEY_CURRENT_USER\\Software\\Classes", &first},
-                           {u"HKEY_USERS", &empty},
-                           {u"HKEY_CURRENT_USER\\Software\\Classes", &second}}),
+    EXPECT_EQ(RegFileText(BuildCaptureModel({{u"HKEY_CURRENT_USER\\Software\\Classes", &first},
+                                             {u"HKEY_USERS", &empty},
+                                             {u"HKEY_CURRENT_USER\\Software\\Classes", &second}},
+                                            {})),
               Header +
                   u"[HKEY_CURRENT_USER\\Software\\Classes\\A]\r\n\r\n"
                   u"[HKEY_CURRENT_USER\\Software\\Classes\\B]\r\n\r\n");

@@ -1,4 +1,4 @@
-#include "core/wix_writer.h"
+#include "core/capture/wix_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ const std::string Key = "HKEY_CLASSES_ROOT\\CLSID\\{C0FFEE23-0000-4E57-A11E-5A1D
 CaptureResult Written(const RegistryValueData& value) {
     RegistryTree classes;
     classes.subkeys.push_back({u"CLSID", {}, {{u"{C0FFEE23-0000-4E57-A11E-5A1DC0DE0023}", {value}, {}}}});
-    return WixDocument({{u"HKEY_CLASSES_ROOT", &classes}}, Server());
+    return WriteCapture({{u"HKEY_CLASSES_ROOT", &classes}}, Server(), "x.wxs");
 }
 
 enum class Expect { Element, LeftOut, Refused };
@@ -85,9 +85,8 @@ TEST_P(WixValues, AreWrittenExactlyOrLeftOutOrRefused) {
     const CaptureDocument& document = std::get<CaptureDocument>(result);
     if (param.expect == Expect::LeftOut) {
         EXPECT_EQ(document.leftOut, std::vector<std::string>{param.text});
-        // The key is still created, empty.
-        EXPECT_NE(document.bytes.find("ForceCreateOnInstall=\"yes\" ForceDeleteOnUninstall=\"yes\""),
-                  std::string::npos);
+        // The key is still created, empty, and left: it is not the server's own.
+        EXPECT_NE(document.bytes.find("ForceCreateOnInstall=\"yes\" />"), std::string::npos);
         return;
     }
     EXPECT_TRUE(document.leftOut.empty());
@@ -151,32 +150,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "<RegistryValue Name=\"\xC3\xA9\" Type=\"string\" "
                   "Value=\"\xE6\x97\xA5\xF0\x9F\x98\x80\" />\n"},
         ValueCase{"Qword", {u"Q", RegQword, {1, 2, 3, 4, 5, 6, 7, 8}}, Expect::LeftOut,
-                  "left out of the WiX source: the value \"Q\" of " + Key +
-                      ", a REG_QWORD, which WiX has no type for"},
+                  "left out of the WiX source, the value \"Q\" of " + Key +
+                      ": a REG_QWORD, which WiX has no type for"},
         ValueCase{"None", {u"", RegNone, {}}, Expect::LeftOut,
-                  "left out of the WiX source: the default value of " + Key +
-                      ", a REG_NONE, which WiX has no type for"},
+                  "left out of the WiX source, the default value of " + Key +
+                      ": a REG_NONE, which WiX has no type for"},
         ValueCase{"OtherType", {u"T", 0x12345678, {1}}, Expect::LeftOut,
-                  "left out of the WiX source: the value \"T\" of " + Key +
-                      ", a type 0x12345678, which WiX has no type for"},
+                  "left out of the WiX source, the value \"T\" of " + Key +
+                      ": a type 0x12345678, which WiX has no type for"},
         ValueCase{"EmptyString", {u"S", RegString, Text(u"")}, Expect::LeftOut,
-                  "left out of the WiX source: the value \"S\" of " + Key +
-                      ", an empty REG_SZ, which Windows Installer writes as no value"},
+                  "left out of the WiX source, the value \"S\" of " + Key +
+                      ": an empty REG_SZ, which Windows Installer writes as no value"},
         ValueCase{"EmptyBinary", {u"B", RegBinary, {}}, Expect::LeftOut,
-                  "left out of the WiX source: the value \"B\" of " + Key +
-                      ", an empty REG_BINARY, which Windows Installer writes as no value"},
+                  "left out of the WiX source, the value \"B\" of " + Key +
+                      ": an empty REG_BINARY, which Windows Installer writes as no value"},
         ValueCase{"MultiStringOfOne", {u"M", RegMultiString, Bytes(Units(u"a\0\0"))},
                   Expect::LeftOut,
-                  "left out of the WiX source: the value \"M\" of " + Key +
-                      ", a REG_MULTI_SZ of fewer than two strings, which WiX writes as a REG_SZ"},
+                  "left out of the WiX source, the value \"M\" of " + Key +
+                      ": a REG_MULTI_SZ of fewer than two strings, which WiX writes as a REG_SZ"},
         ValueCase{"EmptyMultiString", {u"M", RegMultiString, Bytes(Units(u"\0"))},
                   Expect::LeftOut,
-                  "left out of the WiX source: the value \"M\" of " + Key +
-                      ", a REG_MULTI_SZ of fewer than two strings, which WiX writes as a REG_SZ"},
+                  "left out of the WiX source, the value \"M\" of " + Key +
+                      ": a REG_MULTI_SZ of fewer than two strings, which WiX writes as a REG_SZ"},
         ValueCase{"MultiStringWithAnEmptyOne", {u"M", RegMultiString, Bytes(Units(u"a\0\0b\0\0"))},
                   Expect::LeftOut,
-                  "left out of the WiX source: the value \"M\" of " + Key +
-                      ", a REG_MULTI_SZ holding an empty string, which Windows Installer cannot "
+                  "left out of the WiX source, the value \"M\" of " + Key +
+                      ": a REG_MULTI_SZ holding an empty string, which Windows Installer cannot "
                       "write"},
         ValueCase{"StringWithoutItsZero", {u"S", RegString, Bytes(u"ab")}, Expect::Refused,
                   "nothing captured, a WiX source cannot hold the value \"S\" of " + Key +
@@ -221,7 +220,7 @@ class WixRoots : public testing::TestWithParam<RootCase> {};
 TEST_P(WixRoots, FollowTheSection) {
     RegistryTree tree;
     tree.subkeys.push_back({u"Viewer", {{u"", RegString, Text(u"v")}}, {}});
-    const CaptureResult result = WixDocument({{GetParam().section, &tree}}, Server());
+    const CaptureResult result = WriteCapture({{GetParam().section, &tree}}, Server(), "x.wxs");
     ASSERT_TRUE(std::holds_alternative<CaptureDocument>(result));
     const CaptureDocument& document = std::get<CaptureDocument>(result);
     if (GetParam().registryKey.empty()) {
@@ -241,9 +240,11 @@ INSTANTIATE_TEST_SUITE_P(
                  ""},
         RootCase{"UsersClasses", u"HKEY_CURRENT_USER\\Software\\Classes",
                  "<RegistryKey Root=\"HKCU\" Key=\"Software\\Classes\\Viewer\"", ""},
-        RootCase{"Users", u"HKEY_USERS", "<RegistryKey Root=\"HKU\" Key=\"Viewer\"", ""},
+        RootCase{"Users", u"HKEY_USERS", "",
+                 "left out of the WiX source, values the server wrote for the capturing user, "
+                 "which a package for the machine would write for every user: HKEY_USERS\\Viewer"},
         RootCase{"CurrentConfig", u"HKEY_CURRENT_CONFIG", "",
-                 "left out of the WiX source, since Windows Installer writes no keys there: "
+                 "left out of the WiX source, a key where Windows Installer writes none: "
                  "HKEY_CURRENT_CONFIG\\Viewer"}),
     [](const testing::TestParamInfo<RootCase>& info) { return std::string(info.param.name); });
 
@@ -266,12 +267,12 @@ TEST(WixDocument, IsOneFragmentWithTheServersFileInItsComponent) {
         "      <Component Id=\"viewer.dll\" Guid=\"*\">\r\n"
         "        <File Id=\"viewer.dll\" Source=\"viewer.dll\" KeyPath=\"yes\" />\r\n"
         "        <RegistryKey Root=\"HKLM\" Key=\"Software\\Classes\\Viewer.1\\Programmable\" "
-        "ForceCreateOnInstall=\"yes\" ForceDeleteOnUninstall=\"yes\" />\r\n"
+        "ForceCreateOnInstall=\"yes\" />\r\n"
         "      </Component>\r\n"
         "    </ComponentGroup>\r\n"
         "  </Fragment>\r\n"
         "</Wix>\r\n";
-    EXPECT_EQ(DocumentBytes(WixDocument({{u"HKEY_LOCAL_MACHINE", &machine}}, Server())), expected);
+    EXPECT_EQ(DocumentBytes(WriteCapture({{u"HKEY_LOCAL_MACHINE", &machine}}, Server(), "x.wxs")), expected);
 }
 
 TEST(WixDocument, NamesTheOtherFilesOfTheFolderThatValuesName) {
@@ -281,7 +282,7 @@ TEST(WixDocument, NamesTheOtherFilesOfTheFolderThatValuesName) {
          {{u"TypeLib", RegString, Text(u"C:\\Program Files\\Viewer\\viewer.tlb")},
           {u"Help", RegString, Text(u"C:\\Program Files\\Viewer\\a--b.chm")}},
          {}});
-    EXPECT_NE(DocumentBytes(WixDocument({{u"HKEY_CLASSES_ROOT", &classes}}, Server()))
+    EXPECT_NE(DocumentBytes(WriteCapture({{u"HKEY_CLASSES_ROOT", &classes}}, Server(), "x.wxs"))
                   .find("        <!-- Named by the values: install these files of the server's "
                         "folder beside it too: viewer.tlb, a- -b.chm -->\r\n"
                         "      </Component>\r\n"),
@@ -292,7 +293,7 @@ TEST(WixDocument, AnX64ServersComponentWritesThe64BitRegistry) {
     CapturedServer server = Server();
     server.machine = CapturedServer::Machine::Amd64;
     RegistryTree empty;
-    EXPECT_NE(DocumentBytes(WixDocument({{u"HKEY_LOCAL_MACHINE", &empty}}, server))
+    EXPECT_NE(DocumentBytes(WriteCapture({{u"HKEY_LOCAL_MACHINE", &empty}}, server, "x.wxs"))
                   .find("<Component Id=\"viewer.dll\" Guid=\"*\" Bitness=\"always64\">"),
               std::string::npos);
 }
@@ -302,7 +303,7 @@ TEST(WixDocument, PerUserTheFirstValueOfTheUserIsTheKeyPath) {
     classes.subkeys.push_back(
         {u"Viewer.1", {{u"", RegString, Text(u"v")}, {u"Other", RegString, Text(u"o")}}, {}});
     const std::string document = DocumentBytes(
-        WixDocument({{u"HKEY_CURRENT_USER\\Software\\Classes", &classes}}, Server(true)));
+        WriteCapture({{u"HKEY_CURRENT_USER\\Software\\Classes", &classes}}, Server(true), "x.wxs"));
     EXPECT_NE(document.find("<File Id=\"viewer.dll\" Source=\"viewer.dll\" />"), std::string::npos);
     EXPECT_NE(document.find("<RegistryValue Type=\"string\" Value=\"v\" KeyPath=\"yes\" />"),
               std::string::npos);
@@ -311,22 +312,92 @@ TEST(WixDocument, PerUserTheFirstValueOfTheUserIsTheKeyPath) {
 
     // Without a value of the user's there is none to take: the File is the key path again.
     RegistryTree noValues;
-    EXPECT_NE(DocumentBytes(WixDocument({{u"HKEY_CURRENT_USER", &noValues}}, Server(true)))
+    EXPECT_NE(DocumentBytes(WriteCapture({{u"HKEY_CURRENT_USER", &noValues}}, Server(true), "x.wxs"))
                   .find("Source=\"viewer.dll\" KeyPath=\"yes\""),
               std::string::npos);
+}
+
+// The opening tags of the RegistryKey elements, in order.
+std::vector<std::string> RegistryKeyTags(const std::string& document) {
+    std::vector<std::string> tags;
+    for (std::size_t at = document.find("<RegistryKey "); at != std::string::npos;
+         at = document.find("<RegistryKey ", at + 1)) {
+        tags.push_back(document.substr(at, document.find('>', at) + 1 - at));
+    }
+    return tags;
+}
+
+TEST(WixDocument, RemovesWholeOnlyWhatTheServerOwns) {
+    const std::u16string file = u"C:\\Program Files\\Viewer\\viewer.dll";
+    RegistryTree classes;
+    classes.subkeys = {
+        {u"CLSID",
+         {},
+         {{u"{1}", {}, {{u"InprocServer32", {{u"", RegString, Text(file)}}, {}}}},
+          {u"{C}", {}, {{u"Instance", {}, {{u"{1}", {{u"", RegString, Text(u"V")}}, {}}}}}}}},
+        {u"Interface", {}, {}},
+        {u"Viewer.1", {}, {{u"CLSID", {{u"", RegString, Text(u"{1}")}}, {}}}},
+    };
+    const std::string document =
+        DocumentBytes(WriteCapture({{u"HKEY_CLASSES_ROOT", &classes}}, Server(), "x.wxs"));
+    EXPECT_EQ(RegistryKeyTags(document),
+              (std::vector<std::string>{
+                  "<RegistryKey Root=\"HKCR\" Key=\"CLSID\\{1}\" ForceDeleteOnUninstall=\"yes\" />",
+                  "<RegistryKey Root=\"HKCR\" Key=\"CLSID\\{1}\\InprocServer32\">",
+                  "<RegistryKey Root=\"HKCR\" Key=\"CLSID\\{C}\\Instance\\{1}\">",
+                  "<RegistryKey Root=\"HKCR\" Key=\"Interface\" ForceCreateOnInstall=\"yes\" />",
+                  "<RegistryKey Root=\"HKCR\" Key=\"Viewer.1\" ForceDeleteOnUninstall=\"yes\" />",
+                  "<RegistryKey Root=\"HKCR\" Key=\"Viewer.1\\CLSID\">",
+              }));
+}
+
+TEST(WixDocument, KeepsTheUsersClassesInAComponentOfTheirOwnAndLeavesOutTheRestOfTheUser) {
+    RegistryTree machine;
+    machine.subkeys.push_back({u"Software", {}, {{u"Viewer", {{u"A", RegString, Text(u"m")}}, {}}}});
+    RegistryTree user;
+    user.subkeys = {{u"Environment", {{u"TEMP", RegString, Text(u"C:\\users\\me")}}, {}},
+                    {u"Software", {}, {{u"Classes", {}, {{u"Viewer.1", {{u"", RegString, Text(u"u")}}, {}}}}}}};
+    const CaptureResult result = WriteCapture(
+        {{u"HKEY_LOCAL_MACHINE", &machine}, {u"HKEY_CURRENT_USER", &user}}, Server(), "x.wxs");
+    const std::string& document = DocumentBytes(result);
+    const std::size_t second = document.find("<Component Id=\"viewer.dll.user\" Guid=\"*\">");
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_LT(document.find("Root=\"HKLM\""), document.find("</Component>"));
+    EXPECT_GT(document.find("Root=\"HKCU\" Key=\"Software\\Classes\\Viewer.1\""), second);
+    EXPECT_NE(document.find("<RegistryValue Type=\"string\" Value=\"u\" KeyPath=\"yes\" />", second),
+              std::string::npos);
+    EXPECT_EQ(document.find("Environment"), std::string::npos);
+    EXPECT_EQ(std::get<CaptureDocument>(result).leftOut,
+              std::vector<std::string>{
+                  "left out of the WiX source, values the server wrote for the capturing user, "
+                  "which a package for the machine would write for every user: "
+                  "HKEY_CURRENT_USER\\Environment"});
+}
+
+TEST(WixDocument, WritesAKeyWrittenThroughTwoSectionsOnce) {
+    RegistryTree first;
+    first.subkeys.push_back({u"Viewer.1", {{u"", RegString, Text(u"a")}}, {}});
+    RegistryTree second;
+    second.subkeys.push_back({u"VIEWER.1", {{u"Other", RegString, Text(u"b")}}, {}});
+    const std::u16string classes = u"HKEY_CURRENT_USER\\Software\\Classes";
+    const std::string document = DocumentBytes(
+        WriteCapture({{classes, &first}, {classes, &second}}, Server(true), "x.wxs"));
+    EXPECT_EQ(RegistryKeyTags(document),
+              std::vector<std::string>{
+                  "<RegistryKey Root=\"HKCU\" Key=\"Software\\Classes\\Viewer.1\">"});
 }
 
 TEST(WixDocument, RefusesWhatTheRegFileRefuses) {
     RegistryTree classes;
     classes.subkeys.push_back({u"Viewer\r\n1", {}, {}});
-    const CaptureResult name = WixDocument({{u"HKEY_CLASSES_ROOT", &classes}}, Server());
+    const CaptureResult name = WriteCapture({{u"HKEY_CLASSES_ROOT", &classes}}, Server(), "x.wxs");
     ASSERT_TRUE(std::holds_alternative<CaptureRefusal>(name));
     EXPECT_EQ(std::get<CaptureRefusal>(name).line,
               "nothing captured, a WiX source cannot hold the name of the key "
               "HKEY_CLASSES_ROOT\\Viewer<U+000D><U+000A>1");
 
     classes.subkeys.back() = {u"Viewer.1", {}, {}, true};
-    const CaptureResult link = WixDocument({{u"HKEY_CLASSES_ROOT", &classes}}, Server());
+    const CaptureResult link = WriteCapture({{u"HKEY_CLASSES_ROOT", &classes}}, Server(), "x.wxs");
     ASSERT_TRUE(std::holds_alternative<CaptureRefusal>(link));
     EXPECT_EQ(std::get<CaptureRefusal>(link).line,
               "nothing captured, the server made a registry link, which a WiX source cannot "
@@ -336,7 +407,7 @@ TEST(WixDocument, RefusesWhatTheRegFileRefuses) {
 TEST(WixDocument, EscapesTheKeysName) {
     RegistryTree classes;
     classes.subkeys.push_back({u"A [b] {c} & \"d\" $e", {}, {}});
-    EXPECT_NE(DocumentBytes(WixDocument({{u"HKEY_CLASSES_ROOT", &classes}}, Server()))
+    EXPECT_NE(DocumentBytes(WriteCapture({{u"HKEY_CLASSES_ROOT", &classes}}, Server(), "x.wxs"))
                   .find("Key=\"A [\\[]b[\\]] [\\{]c[\\}] &amp; &quot;d&quot; $$e\""),
               std::string::npos);
 }

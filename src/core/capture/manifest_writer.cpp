@@ -1,31 +1,24 @@
-#include "core/manifest_writer.h"
+#include "core/capture/manifest_writer.h"
 
-#include "core/manifest_entries.h"
-#include "core/reg_file_limits.h"
+#include "core/capture/capture_lines.h"
+#include "core/capture/manifest_entries.h"
+#include "core/capture/reg_file_limits.h"
 #include "core/shown_name.h"
 #include "core/utf8_text.h"
-#include "core/xml_text.h"
+#include "core/capture/xml_text.h"
+#include "core/windows_case.h"
 
 namespace {
 
 const std::u16string ManifestExtension = u".manifest";
 const char LineEnd[] = "\r\n";
 
-std::u16string Folded(std::u16string text) {
-    for (char16_t& character : text) {
-        if (character >= u'a' && character <= u'z') {
-            character = static_cast<char16_t>(character - 0x20);
-        }
-    }
-    return text;
-}
-
 // FILE's own name without its folder and without .manifest.
 std::u16string AssemblyName(const std::u16string& file) {
     const std::size_t slash = file.find_last_of(u"\\/");
     std::u16string name = slash == std::u16string::npos ? file : file.substr(slash + 1);
     if (name.size() >= ManifestExtension.size() &&
-        Folded(name.substr(name.size() - ManifestExtension.size())) == Folded(ManifestExtension)) {
+        SameWindowsName(name.substr(name.size() - ManifestExtension.size()), ManifestExtension)) {
         name.resize(name.size() - ManifestExtension.size());
     }
     return name;
@@ -33,22 +26,24 @@ std::u16string AssemblyName(const std::u16string& file) {
 
 // Why an assembly of this name cannot be written, or nothing. The loader looks for NAME.dll
 // before NAME.manifest, so a file of that name beside the manifest would be taken for it.
-std::optional<std::string> NameRefusal(const std::u16string& name, const ManifestEntries& entries) {
+std::optional<std::string> NameRefusal(const std::u16string& name, const ManifestEntries& entries,
+                                       const CaptureFormat& format) {
     const std::string shown = Utf8FromUtf16(ShownName(name));
     if (name.empty() || !XmlCanHold(name)) {
-        return "nothing captured, a manifest's file name must hold the assembly's name before "
-               ".manifest, and \"" +
-               shown + "\" cannot be one";
+        return NothingCaptured("a manifest's file name must hold the assembly's name before "
+                               ".manifest, and \"" +
+                               shown + "\" cannot be one");
     }
     for (const ManifestFile& file : entries.files) {
-        if (Folded(file.name) == Folded(name + u".dll")) {
-            return "nothing captured, the loader would take " +
-                   Utf8FromUtf16(ShownName(file.name)) + " for the assembly " + shown +
-                   ": give the manifest another name, e.g. " + shown + ".sxs.manifest";
+        if (SameWindowsName(file.name, name + u".dll")) {
+            return NothingCaptured("the loader would take " + Utf8FromUtf16(file.name) +
+                                   " for the assembly " + shown +
+                                   ": give the manifest another name, e.g. " + shown +
+                                   ".sxs.manifest");
         }
         if (file.name.empty() || !XmlCanHold(file.name)) {
-            return "nothing captured, a manifest cannot hold the file name \"" +
-                   Utf8FromUtf16(ShownName(file.name)) + "\"";
+            return CannotHold(format, "the file name \"" + Utf8FromUtf16(ShownName(file.name)) +
+                                          "\"");
         }
     }
     return std::nullopt;
@@ -133,21 +128,21 @@ std::string ManifestText(const std::u16string& name, const CapturedServer& serve
 
 }  // namespace
 
-CaptureResult ManifestDocument(const std::vector<RegFileSection>& sections,
-                               const CapturedServer& server) {
-    if (const std::optional<RegFileRefusal> refusal = FirstRefusal(sections)) {
-        return CaptureRefusal{CaptureRefusalLine(*refusal, "a manifest")};
+CaptureResult ManifestDocument(const CaptureModel& model, const CaptureFormat& format) {
+    if (const std::optional<RegFileRefusal> refusal = FirstRefusal(model)) {
+        return CaptureRefusal{RefusalLine(*refusal, format)};
     }
-    const ManifestEntries entries = ReadManifestEntries(sections, server);
+    const ManifestEntries entries = ReadManifestEntries(model, format);
     if (entries.refusal) {
         return CaptureRefusal{*entries.refusal};
     }
+    const CapturedServer& server = model.server;
     const std::u16string name = AssemblyName(server.file);
-    if (const std::optional<std::string> refusal = NameRefusal(name, entries)) {
+    if (const std::optional<std::string> refusal = NameRefusal(name, entries, format)) {
         return CaptureRefusal{*refusal};
     }
     if (!XmlCanHold(server.version)) {
-        return CaptureRefusal{"nothing captured, a manifest cannot hold the server's version"};
+        return CaptureRefusal{CannotHold(format, "the server's version")};
     }
     return CaptureDocument{ManifestText(name, server, entries), entries.leftOut};
 }

@@ -1,4 +1,4 @@
-#include "core/xml_text.h"
+#include "core/capture/xml_text.h"
 
 #include "core/utf8_text.h"
 

@@ -3,7 +3,7 @@
 // What a .reg file cannot carry exactly, found before one is written, so that such a capture is
 // refused rather than bent. Pure.
 
-#include "core/reg_file_writer.h"
+#include "core/capture/reg_file_writer.h"
 
 #include <optional>
 #include <string>
@@ -23,5 +23,5 @@ struct RegFileRefusal {
 bool RegFileCanHoldName(const std::u16string& name);
 
 // The first key or value, depth-first in the order the file lists them, that the file cannot
-// hold exactly, or nothing when it can hold every one.
-std::optional<RegFileRefusal> FirstRefusal(const std::vector<RegFileSection>& sections);
+// hold exactly, or nothing when it can hold every one; every format refuses these.
+std::optional<RegFileRefusal> FirstRefusal(const CaptureModel& model);

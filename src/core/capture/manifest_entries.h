@@ -4,7 +4,7 @@
 // trees the .reg file is written from: the classes, type libraries and interfaces of the files
 // in the server's folder, and a line for each key or value it cannot say. Pure.
 
-#include "core/capture_writer.h"
+#include "core/capture/capture_formats.h"
 
 #include <optional>
 #include <string>
@@ -52,6 +52,5 @@ struct ManifestEntries {
     std::optional<std::string> refusal;
 };
 
-// The sections must hold no link and no name that a .reg file would refuse.
-ManifestEntries ReadManifestEntries(const std::vector<RegFileSection>& sections,
-                                    const CapturedServer& server);
+// The model must hold no link and no name that a .reg file would refuse.
+ManifestEntries ReadManifestEntries(const CaptureModel& model, const CaptureFormat& format);

@@ -1,8 +1,12 @@
-#include "core/manifest_entries.h"
+#include "core/capture/manifest_entries.h"
 
-#include "core/shown_name.h"
+#include "core/capture/capture_lines.h"
+#include "core/capture/server_path.h"
+#include "core/capture/xml_text.h"
 #include "core/utf8_text.h"
-#include "core/xml_text.h"
+#include "core/windows_case.h"
+
+#include <algorithm>
 
 #include <map>
 #include <set>
@@ -39,14 +43,7 @@ const LeftOutKey LeftOutKeys[] = {
 };
 const char GenericKey[] = "a key a manifest has no place for";
 
-std::u16string Folded(std::u16string text) {
-    for (char16_t& character : text) {
-        if (character >= u'a' && character <= u'z') {
-            character = static_cast<char16_t>(character - 0x20);
-        }
-    }
-    return text;
-}
+std::u16string Folded(const std::u16string& text) { return WindowsUpperCase(text); }
 
 bool IsHexDigit(char16_t character) {
     return (character >= u'0' && character <= u'9') || (character >= u'a' && character <= u'f') ||
@@ -125,25 +122,13 @@ std::optional<std::u16string> DecimalVersion(const std::u16string& name) {
     return decimal;
 }
 
-const RegistryValueData* FindValue(const RegistryTree& key, const std::u16string& name) {
-    for (const RegistryValueData& value : key.values) {
-        if (SameRegistryName(value.name, name)) {
-            return &value;
-        }
-    }
-    return nullptr;
-}
-
 // The text of a REG_SZ or REG_EXPAND_SZ, without its terminating zeros; nothing for other
 // data or for a zero inside the text.
-std::optional<std::u16string> StringData(const RegistryValueData& value) {
+std::optional<std::u16string> StringData(const ModelValue& value) {
     if ((value.type != RegString && value.type != RegExpandString) || value.data.size() % 2 != 0) {
         return std::nullopt;
     }
-    std::u16string text;
-    for (std::size_t index = 0; index < value.data.size(); index += 2) {
-        text += static_cast<char16_t>(value.data[index] | (value.data[index + 1] << 8));
-    }
+    std::u16string text = value.units;
     while (!text.empty() && text.back() == 0) {
         text.pop_back();
     }
@@ -153,65 +138,28 @@ std::optional<std::u16string> StringData(const RegistryValueData& value) {
     return text;
 }
 
-std::string Shown(const std::u16string& name) { return Utf8FromUtf16(ShownName(name)); }
+std::string Shown(const std::u16string& name) { return ShownUtf8(name); }
 
 std::u16string Joined(const std::u16string& path, const std::u16string& name) {
     return path + u"\\" + name;
 }
 
-std::string Line(const char* what, const std::u16string& path) {
-    return std::string("not in the manifest, ") + what + ": " + Shown(path);
-}
-
-std::string ValueLine(const char* what, const std::u16string& path, const std::u16string& name) {
-    return Line(what, path) +
-           (name.empty() ? std::string(", its default value") : ", value " + Shown(name));
-}
-
-// A path as the registry holds it, made comparable: no quotes around it, backslashes only,
-// A to Z in one case.
-std::u16string PathForm(std::u16string path) {
+// The text of a path inside its quotes.
+std::u16string Unquoted(std::u16string path) {
     if (path.size() >= 2 && path.front() == u'"' && path.back() == u'"') {
         path = path.substr(1, path.size() - 2);
-    }
-    for (char16_t& character : path) {
-        if (character == u'/') {
-            character = u'\\';
-        }
     }
     return path;
 }
 
-std::u16string FolderOf(const std::u16string& path) {
-    const std::size_t slash = path.rfind(u'\\');
-    return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
-}
-
-std::u16string NameOf(const std::u16string& path) {
-    const std::size_t slash = path.rfind(u'\\');
-    return slash == std::u16string::npos ? path : path.substr(slash + 1);
-}
-
 class EntriesReader {
 public:
-    explicit EntriesReader(const CapturedServer& server) {
-        const std::u16string path = PathForm(server.path);
-        const std::u16string shortPath = PathForm(server.shortPath);
-        for (const std::u16string& known : {path, shortPath}) {
-            if (!known.empty()) {
-                serverPaths_.push_back(Folded(known));
-                serverNames_.push_back(Folded(NameOf(known)));
-                if (!FolderOf(known).empty()) {
-                    folders_.push_back(Folded(FolderOf(known)));
-                }
-            }
-        }
-        entries_.files.push_back({NameOf(path), {}, {}, {}});
+    EntriesReader(const CapturedServer& server, const CaptureFormat& format)
+        : server_(server), format_(format) {
+        entries_.files.push_back({ServerFileName(server), {}, {}, {}});
     }
 
-    void ReadSection(const RegFileSection& section) {
-        ReadOutside(*section.tree, section.path, true);
-    }
+    void ReadRoot(const ModelKey& root) { ReadOutside(root, root.path); }
 
     ManifestEntries Finish() {
         for (const Root& root : roots_) {
@@ -226,12 +174,14 @@ public:
         for (const Root& root : roots_) {
             ForTopKeys(root, u"Interface", &EntriesReader::ReadInterface);
         }
+        GiveEachProgidOnce();
+        KeepHighestLibraries();
         return std::move(entries_);
     }
 
 private:
     struct Root {
-        const RegistryTree* tree;
+        const ModelKey* tree;
         std::u16string path;
         bool view32;  // a Wow6432Node, which has no view of its own below it
     };
@@ -239,7 +189,7 @@ private:
         std::size_t file;
         std::size_t index;
     };
-    using KeyReader = void (EntriesReader::*)(const Root&, const RegistryTree&,
+    using KeyReader = void (EntriesReader::*)(const Root&, const ModelKey&,
                                               const std::u16string&);
 
     bool IsClassesRoot(const std::u16string& path) const {
@@ -253,44 +203,54 @@ private:
 
     // Outside the classes a manifest keeps nothing; each key that holds values, or that was
     // created last on its path, is named, as /user names the machine's keys.
-    void ReadOutside(const RegistryTree& key, const std::u16string& path, bool section) {
+    void ReadOutside(const ModelKey& key, const std::u16string& path) {
+        const bool section = key.role == KeyRole::Section;
         if (IsClassesRoot(path)) {
             roots_.push_back({&key, path, false});
-            if (const RegistryTree* view = FindSubkey(key, u"Wow6432Node")) {
+            if (const ModelKey* view = FindKey(key, u"Wow6432Node")) {
                 roots_.push_back({view, Joined(path, view->name), true});
             }
             return;
         }
         if (!key.values.empty() || (!section && key.subkeys.empty())) {
-            Note(Line("a key outside the classes", path));
+            NoteKey("a key outside the classes", path);
         }
-        for (const RegistryTree& subkey : key.subkeys) {
-            ReadOutside(subkey, Joined(path, subkey.name), false);
+        for (const ModelKey& subkey : key.subkeys) {
+            ReadOutside(subkey, Joined(path, subkey.name));
         }
     }
 
     void Note(std::string line) { entries_.leftOut.push_back(std::move(line)); }
 
+    void NoteKey(const char* what, const std::u16string& path) {
+        Note(LeftOutOf(format_, what + (": " + Shown(path))));
+    }
+
+    void NoteValue(const char* what, const std::u16string& path, const std::u16string& name) {
+        Note(LeftOutOf(format_, what + (": " + Shown(path)) +
+                                    (name.empty() ? std::string(", its default value")
+                                                  : ", value " + Shown(name))));
+    }
+
     void Refuse(const std::u16string& path, const std::u16string& name) {
         if (!entries_.refusal) {
-            entries_.refusal =
-                "nothing captured, a manifest cannot hold the text of " +
+            entries_.refusal = CannotHold(format_, "the text of " +
                 (name.empty() ? std::string("the default value") : "the value " + Shown(name)) +
-                " of " + Shown(path);
+                " of " + Shown(path));
         }
     }
 
     // A value's text for the manifest: nothing when it is absent, and also, with a line or a
     // refusal, when it is no text or one the manifest cannot hold.
-    std::optional<std::u16string> Text(const RegistryTree& key, const std::u16string& path,
+    std::optional<std::u16string> Text(const ModelKey& key, const std::u16string& path,
                                        const std::u16string& name) {
-        const RegistryValueData* value = FindValue(key, name);
+        const ModelValue* value = FindValue(key, name);
         if (value == nullptr) {
             return std::nullopt;
         }
         std::optional<std::u16string> text = StringData(*value);
         if (!text) {
-            Note(ValueLine("a value that is no text", path, name));
+            NoteValue("a value that is no text", path, name);
         } else if (!XmlCanHold(*text)) {
             Refuse(path, name);
             return std::nullopt;
@@ -299,64 +259,64 @@ private:
     }
 
     // A text that must have a form, e.g. a GUID: a line names one that has not.
-    std::u16string Checked(const RegistryTree& key, const std::u16string& path,
+    std::u16string Checked(const ModelKey& key, const std::u16string& path,
                            const std::u16string& name, bool (*valid)(const std::u16string&),
                            const char* what) {
         std::optional<std::u16string> text = Text(key, path, name);
         if (text && !valid(*text)) {
-            Note(ValueLine(what, path, name));
+            NoteValue(what, path, name);
             return {};
         }
         return text.value_or(std::u16string());
     }
 
     // The default value of a subkey.
-    std::u16string SubkeyText(const RegistryTree& key, const std::u16string& path,
+    std::u16string SubkeyText(const ModelKey& key, const std::u16string& path,
                               const std::u16string& subkey) {
-        const RegistryTree* found = FindSubkey(key, subkey);
+        const ModelKey* found = FindKey(key, subkey);
         return found == nullptr ? std::u16string()
                                 : Text(*found, Joined(path, found->name), u"").value_or(u"");
     }
 
-    std::u16string SubkeyChecked(const RegistryTree& key, const std::u16string& path,
+    std::u16string SubkeyChecked(const ModelKey& key, const std::u16string& path,
                                  const std::u16string& subkey, bool (*valid)(const std::u16string&),
                                  const char* what) {
-        const RegistryTree* found = FindSubkey(key, subkey);
+        const ModelKey* found = FindKey(key, subkey);
         return found == nullptr ? std::u16string()
                                 : Checked(*found, Joined(path, found->name), u"", valid, what);
     }
 
-    void NameOtherValues(const RegistryTree& key, const std::u16string& path,
+    void NameOtherValues(const ModelKey& key, const std::u16string& path,
                          std::initializer_list<const char16_t*> kept) {
-        for (const RegistryValueData& value : key.values) {
+        for (const ModelValue& value : key.values) {
             bool known = false;
             for (const char16_t* name : kept) {
                 known = known || SameRegistryName(value.name, name);
             }
             if (!known) {
-                Note(ValueLine(SameRegistryName(value.name, u"AppID") ? "an AppID"
+                NoteValue(SameRegistryName(value.name, u"AppID") ? "an AppID"
                                                                       : "a value a manifest has "
                                                                         "no place for",
-                               path, value.name));
+                               path, value.name);
             }
         }
     }
 
     // Each subkey not in kept, named with why it is left out.
-    void NameOtherSubkeys(const RegistryTree& key, const std::u16string& path,
+    void NameOtherSubkeys(const ModelKey& key, const std::u16string& path,
                           std::initializer_list<const char16_t*> kept) {
-        for (const RegistryTree& subkey : key.subkeys) {
+        for (const ModelKey& subkey : key.subkeys) {
             bool known = false;
             for (const char16_t* name : kept) {
                 known = known || SameRegistryName(subkey.name, name);
             }
             if (!known) {
-                Note(Line(WhyLeftOut(subkey), Joined(path, subkey.name)));
+                NoteKey(WhyLeftOut(subkey), Joined(path, subkey.name));
             }
         }
     }
 
-    static const char* WhyLeftOut(const RegistryTree& key) {
+    static const char* WhyLeftOut(const ModelKey& key) {
         for (const LeftOutKey& leftOut : LeftOutKeys) {
             if (SameRegistryName(key.name, leftOut.name)) {
                 return leftOut.what;
@@ -366,55 +326,56 @@ private:
     }
 
     void ForTopKeys(const Root& root, const char16_t* name, KeyReader read) {
-        const RegistryTree* top = FindSubkey(*root.tree, name);
+        const ModelKey* top = FindKey(*root.tree, name);
         if (top == nullptr) {
             return;
         }
         const std::u16string path = Joined(root.path, top->name);
         NameOtherValues(*top, path, {});
-        for (const RegistryTree& key : top->subkeys) {
+        for (const ModelKey& key : top->subkeys) {
             (this->*read)(root, key, Joined(path, key.name));
         }
     }
 
-    // The file a registered path names, when it lies in the server's folder.
+    // The file a registered path names, when it is the server or lies directly in its folder.
     std::optional<std::size_t> FileFor(const std::u16string& registered) {
-        const std::u16string path = PathForm(registered);
-        const std::u16string folded = Folded(path);
-        for (std::size_t index = 0; index < serverPaths_.size(); ++index) {
-            if (folded == serverPaths_[index] ||
-                (FolderOf(folded).empty() && folded == serverNames_[index])) {
-                return 0;
-            }
+        const std::u16string path = Unquoted(registered);
+        const std::vector<PathPiece> pieces = InstalledPathPieces(path, server_);
+        if (pieces.size() != 1) {
+            return std::nullopt;
         }
-        bool inFolder = false;
-        for (const std::u16string& folder : folders_) {
-            inFolder = inFolder || (!FolderOf(folded).empty() && FolderOf(folded) == folder);
+        const PathPiece& piece = pieces.front();
+        if (piece.kind == PathPiece::Kind::ServerFile ||
+            (piece.kind == PathPiece::Kind::Text && SameWindowsName(path, ServerFileName(server_)))) {
+            return 0;
         }
-        if (!inFolder || NameOf(path).empty()) {
+        if (piece.kind != PathPiece::Kind::FolderEntry || piece.text.empty() ||
+            piece.text.find_first_of(u"\\/") != std::u16string::npos) {
             return std::nullopt;
         }
         for (std::size_t index = 0; index < entries_.files.size(); ++index) {
-            if (Folded(entries_.files[index].name) == Folded(NameOf(path))) {
+            if (SameWindowsName(entries_.files[index].name, piece.text)) {
                 return index;
             }
         }
-        entries_.files.push_back({NameOf(path), {}, {}, {}});
+        entries_.files.push_back({piece.text, {}, {}, {}});
         return entries_.files.size() - 1;
     }
 
-    void ReadClass(const Root& root, const RegistryTree& key, const std::u16string& path);
-    void ReadServer(const RegistryTree& server, const std::u16string& path, ManifestClass& entry);
+    void GiveEachProgidOnce();
+    void KeepHighestLibraries();
+    void ReadClass(const Root& root, const ModelKey& key, const std::u16string& path);
+    void ReadServer(const ModelKey& server, const std::u16string& path, ManifestClass& entry);
     void ReadOtherTopKeys(const Root& root);
-    bool ReadProgid(const RegistryTree& key, const std::u16string& path);
+    bool ReadProgid(const ModelKey& key, const std::u16string& path);
     void AddProgid(ManifestClass& entry, const std::u16string& progid);
-    void ReadTypeLibrary(const Root& root, const RegistryTree& key, const std::u16string& path);
-    void ReadLibraryVersion(const RegistryTree& key, const std::u16string& path,
+    void ReadTypeLibrary(const Root& root, const ModelKey& key, const std::u16string& path);
+    void ReadLibraryVersion(const ModelKey& key, const std::u16string& path,
                             const std::u16string& tlbid);
-    void ReadLibraryFiles(const RegistryTree& key, const std::u16string& path,
+    void ReadLibraryFiles(const ModelKey& key, const std::u16string& path,
                           const ManifestTypeLibrary& library);
     std::optional<std::u16string> RelativeFolder(const std::u16string& folder) const;
-    void ReadInterface(const Root& root, const RegistryTree& key, const std::u16string& path);
+    void ReadInterface(const Root& root, const ModelKey& key, const std::u16string& path);
     ManifestClass* ClassOf(const std::u16string& clsid) {
         const auto found = classes_.find(Folded(clsid));
         return found == classes_.end()
@@ -422,40 +383,41 @@ private:
                    : &entries_.files[found->second.file].classes[found->second.index];
     }
 
-    std::vector<std::u16string> serverPaths_;  // folded, the long and the short form
-    std::vector<std::u16string> serverNames_;
-    std::vector<std::u16string> folders_;
+    const CapturedServer& server_;
+    const CaptureFormat& format_;
     std::vector<Root> roots_;
     std::map<std::u16string, ClassPlace> classes_;  // by folded CLSID
     std::set<std::u16string> interfaces_;           // folded IIDs
+    // The class each ProgID's own CLSID names, by folded ProgID, and where its key is.
+    std::map<std::u16string, std::pair<std::u16string, std::u16string>> progidClasses_;
     // The keys at the top of the root being read, by folded name, for the ProgIDs' CurVer.
-    std::map<std::u16string, const RegistryTree*> topKeys_;
+    std::map<std::u16string, const ModelKey*> topKeys_;
     ManifestEntries entries_;
 };
 
 }  // namespace
 
-void EntriesReader::ReadClass(const Root&, const RegistryTree& key, const std::u16string& path) {
+void EntriesReader::ReadClass(const Root&, const ModelKey& key, const std::u16string& path) {
     if (!IsGuid(key.name)) {
-        Note(Line("a class key whose name is no class ID", path));
+        NoteKey("a class key whose name is no class ID", path);
         return;
     }
     if (ClassOf(key.name) != nullptr) {
         return;  // the same class in another view of the classes: the first one is kept
     }
-    const RegistryTree* server = FindSubkey(key, u"InprocServer32");
+    const ModelKey* server = FindKey(key, u"InprocServer32");
     const std::u16string serverPath = server == nullptr ? u"" : Joined(path, server->name);
     const std::optional<std::u16string> file =
         server == nullptr ? std::nullopt : Text(*server, serverPath, u"");
     if (!file || file->empty()) {
-        const bool local = FindSubkey(key, u"LocalServer32") || FindSubkey(key, u"LocalServer");
-        Note(Line(local ? "an out-of-process server" : "a class without an in-process server",
-                  path));
+        const bool local = FindKey(key, u"LocalServer32") || FindKey(key, u"LocalServer");
+        NoteKey(local ? "an out-of-process server" : "a class without an in-process server",
+                  path);
         return;
     }
     const std::optional<std::size_t> index = FileFor(*file);
     if (!index) {
-        Note(Line("a class served by a file outside the server's folder", path));
+        NoteKey("a class served by a file outside the server's folder", path);
         return;
     }
     ManifestClass entry;
@@ -474,7 +436,7 @@ void EntriesReader::ReadClass(const Root&, const RegistryTree& key, const std::u
     classes.push_back(std::move(entry));
 }
 
-void EntriesReader::ReadServer(const RegistryTree& server, const std::u16string& path,
+void EntriesReader::ReadServer(const ModelKey& server, const std::u16string& path,
                                ManifestClass& entry) {
     NameOtherValues(server, path, {u"", u"ThreadingModel"});
     NameOtherSubkeys(server, path, {});
@@ -489,6 +451,91 @@ void EntriesReader::ReadServer(const RegistryTree& server, const std::u16string&
                       ", which a manifest cannot name,"
                 : std::string("in the manifest without a threading model,")) +
          " so COM creates it on the main thread: " + Shown(path));
+}
+
+// Windows refuses a manifest that gives one ProgID twice: it stays with the class its own key
+// names, else with the first class that names it.
+void EntriesReader::GiveEachProgidOnce() {
+    std::set<std::u16string> given;
+    for (ManifestFile& file : entries_.files) {
+        for (ManifestClass& entry : file.classes) {
+            std::vector<std::u16string> progids;
+            if (!entry.progid.empty()) {
+                progids.push_back(entry.progid);
+            }
+            progids.insert(progids.end(), entry.otherProgids.begin(), entry.otherProgids.end());
+            std::vector<std::u16string> kept;
+            for (const std::u16string& progid : progids) {
+                const auto owner = progidClasses_.find(Folded(progid));
+                const bool elsewhere =
+                    owner != progidClasses_.end() && owner->second.first != Folded(entry.clsid);
+                if (elsewhere || !given.insert(Folded(progid)).second) {
+                    Note(LeftOutOf(format_, "the ProgID " + Shown(progid) + " of the class " +
+                                                Shown(entry.clsid) +
+                                                ", which a manifest gives one class only: " +
+                                                (elsewhere ? Shown(owner->second.second)
+                                                           : Shown(entry.clsid))));
+                } else {
+                    kept.push_back(progid);
+                }
+            }
+            entry.progid = kept.empty() ? std::u16string() : kept.front();
+            entry.otherProgids.assign(kept.size() > 1 ? kept.begin() + 1 : kept.end(), kept.end());
+        }
+    }
+}
+
+namespace {
+
+// A version "major.minor" in decimal as a pair of numbers.
+std::pair<unsigned long, unsigned long> VersionNumbers(const std::u16string& version) {
+    const std::size_t dot = version.find(u'.');
+    return {std::stoul(Utf8FromUtf16(version.substr(0, dot))),
+            std::stoul(Utf8FromUtf16(version.substr(dot + 1)))};
+}
+
+}  // namespace
+
+// Windows refuses a manifest that names one type library ID twice: the highest version stays.
+void EntriesReader::KeepHighestLibraries() {
+    struct Place {
+        std::size_t file;
+        std::size_t index;
+        std::u16string version;
+    };
+    std::map<std::u16string, Place> highest;
+    for (std::size_t file = 0; file < entries_.files.size(); ++file) {
+        const std::vector<ManifestTypeLibrary>& libraries = entries_.files[file].typeLibraries;
+        for (std::size_t index = 0; index < libraries.size(); ++index) {
+            const ManifestTypeLibrary& library = libraries[index];
+            const auto [kept, first] =
+                highest.emplace(Folded(library.tlbid), Place{file, index, library.version});
+            if (!first && VersionNumbers(library.version) > VersionNumbers(kept->second.version)) {
+                kept->second = {file, index, library.version};
+            }
+        }
+    }
+    for (std::size_t file = 0; file < entries_.files.size(); ++file) {
+        std::vector<ManifestTypeLibrary> kept;
+        for (std::size_t index = 0; index < entries_.files[file].typeLibraries.size(); ++index) {
+            const ManifestTypeLibrary& library = entries_.files[file].typeLibraries[index];
+            const Place& chosen = highest.at(Folded(library.tlbid));
+            if (chosen.file == file && chosen.index == index) {
+                kept.push_back(library);
+                continue;
+            }
+            const std::string resource =
+                library.resourceid.empty() ? "" : ", resource " + Shown(library.resourceid);
+            Note(LeftOutOf(format_, "the type library " + Shown(library.tlbid) + " version " +
+                                        Shown(library.version) + resource + " in " +
+                                        Shown(entries_.files[file].name) +
+                                        ", which a manifest names once, with its highest "
+                                        "version: " +
+                                        Shown(chosen.version) + " in " +
+                                        Shown(entries_.files[chosen.file].name)));
+        }
+        entries_.files[file].typeLibraries = std::move(kept);
+    }
 }
 
 void EntriesReader::AddProgid(ManifestClass& entry, const std::u16string& progid) {
@@ -509,9 +556,9 @@ void EntriesReader::AddProgid(ManifestClass& entry, const std::u16string& progid
 
 // A ProgID names its class in its CLSID subkey, or, version-independent, the ProgID of the
 // current version in CurVer.
-bool EntriesReader::ReadProgid(const RegistryTree& key, const std::u16string& path) {
-    const RegistryTree* clsidKey = FindSubkey(key, u"CLSID");
-    const RegistryTree* current = FindSubkey(key, u"CurVer");
+bool EntriesReader::ReadProgid(const ModelKey& key, const std::u16string& path) {
+    const ModelKey* clsidKey = FindKey(key, u"CLSID");
+    const ModelKey* current = FindKey(key, u"CurVer");
     if (clsidKey == nullptr && current == nullptr) {
         return false;
     }
@@ -522,18 +569,21 @@ bool EntriesReader::ReadProgid(const RegistryTree& key, const std::u16string& pa
         const std::u16string version =
             Text(*current, Joined(path, current->name), u"").value_or(u"");
         const auto top = topKeys_.find(Folded(version));
-        const RegistryTree* target =
-            top == topKeys_.end() ? nullptr : FindSubkey(*top->second, u"CLSID");
-        const RegistryValueData* value = target == nullptr ? nullptr : FindValue(*target, u"");
+        const ModelKey* target =
+            top == topKeys_.end() ? nullptr : FindKey(*top->second, u"CLSID");
+        const ModelValue* value = target == nullptr ? nullptr : FindValue(*target, u"");
         clsid = value == nullptr ? u"" : StringData(*value).value_or(u"");
     }
     ManifestClass* entry = ClassOf(clsid);
+    if (entry != nullptr && clsidKey != nullptr) {
+        progidClasses_.emplace(Folded(key.name), std::make_pair(Folded(clsid), path));
+    }
     if (entry == nullptr) {
-        Note(Line("a ProgID of a class the manifest does not hold", path));
+        NoteKey("a ProgID of a class the manifest does not hold", path);
         return true;
     }
     if (!XmlCanHold(key.name) && !entries_.refusal) {
-        entries_.refusal = "nothing captured, a manifest cannot hold the ProgID " + Shown(path);
+        entries_.refusal = CannotHold(format_, "the ProgID " + Shown(path));
     }
     AddProgid(*entry, key.name);
     NameOtherValues(key, path, {u""});
@@ -544,10 +594,10 @@ bool EntriesReader::ReadProgid(const RegistryTree& key, const std::u16string& pa
 void EntriesReader::ReadOtherTopKeys(const Root& root) {
     NameOtherValues(*root.tree, root.path, {});
     topKeys_.clear();
-    for (const RegistryTree& key : root.tree->subkeys) {
+    for (const ModelKey& key : root.tree->subkeys) {
         topKeys_.emplace(Folded(key.name), &key);
     }
-    for (const RegistryTree& key : root.tree->subkeys) {
+    for (const ModelKey& key : root.tree->subkeys) {
         const std::u16string path = Joined(root.path, key.name);
         if (SameRegistryName(key.name, u"CLSID") || SameRegistryName(key.name, u"TypeLib") ||
             SameRegistryName(key.name, u"Interface") ||
@@ -557,49 +607,49 @@ void EntriesReader::ReadOtherTopKeys(const Root& root) {
         const bool appId = SameRegistryName(key.name, u"AppID");
         if (appId || SameRegistryName(key.name, u"Component Categories")) {
             const char* what = appId ? "an AppID" : "a component category";
-            for (const RegistryTree& subkey : key.subkeys) {
-                Note(Line(what, Joined(path, subkey.name)));
+            for (const ModelKey& subkey : key.subkeys) {
+                NoteKey(what, Joined(path, subkey.name));
             }
             if (key.subkeys.empty() || !key.values.empty()) {
-                Note(Line(what, path));
+                NoteKey(what, path);
             }
         } else if (!ReadProgid(key, path)) {
-            Note(Line(!key.name.empty() && key.name[0] == u'.' ? "a file association"
-                      : FindSubkey(key, u"shellex")            ? "a shell extension"
-                      : FindSubkey(key, u"shell")              ? "verbs"
+            NoteKey(!key.name.empty() && key.name[0] == u'.' ? "a file association"
+                      : FindKey(key, u"shellex")            ? "a shell extension"
+                      : FindKey(key, u"shell")              ? "verbs"
                                                                : GenericKey,
-                      path));
+                      path);
         }
     }
 }
 
-void EntriesReader::ReadTypeLibrary(const Root&, const RegistryTree& key,
+void EntriesReader::ReadTypeLibrary(const Root&, const ModelKey& key,
                                     const std::u16string& path) {
     if (!IsGuid(key.name)) {
-        Note(Line("a type library key whose name is no GUID", path));
+        NoteKey("a type library key whose name is no GUID", path);
         return;
     }
     NameOtherValues(key, path, {});
-    for (const RegistryTree& version : key.subkeys) {
+    for (const ModelKey& version : key.subkeys) {
         ReadLibraryVersion(version, Joined(path, version.name), key.name);
     }
 }
 
-void EntriesReader::ReadLibraryVersion(const RegistryTree& key, const std::u16string& path,
+void EntriesReader::ReadLibraryVersion(const ModelKey& key, const std::u16string& path,
                                        const std::u16string& tlbid) {
     const std::optional<std::u16string> version = DecimalVersion(key.name);
     if (!version) {
-        Note(Line("a type library version that is not major.minor in hexadecimal", path));
+        NoteKey("a type library version that is not major.minor in hexadecimal", path);
         return;
     }
     NameOtherValues(key, path, {u""});
     ManifestTypeLibrary library{tlbid, *version, {}, {}, {}};
-    if (const RegistryTree* help = FindSubkey(key, u"HELPDIR")) {
+    if (const ModelKey* help = FindKey(key, u"HELPDIR")) {
         const std::u16string helpPath = Joined(path, help->name);
         const std::u16string folder = Text(*help, helpPath, u"").value_or(u"");
         const std::optional<std::u16string> relative = RelativeFolder(folder);
         if (!relative) {
-            Note(Line("a help folder outside the server's folder", helpPath));
+            NoteKey("a help folder outside the server's folder", helpPath);
         }
         library.helpdir = relative.value_or(u"");
     }
@@ -607,7 +657,7 @@ void EntriesReader::ReadLibraryVersion(const RegistryTree& key, const std::u16st
         SubkeyChecked(key, path, u"FLAGS", IsFlagsNumber, "type library flags that are no number");
     const unsigned long bits = flags.empty() ? 0 : FlagsNumber(flags);
     if (bits >= 1u << 4) {
-        Note(Line("type library flags that have no names", Joined(path, u"FLAGS")));
+        NoteKey("type library flags that have no names", Joined(path, u"FLAGS"));
     }
     for (std::size_t bit = 0; bit < 4; ++bit) {
         if (bits & (1u << bit)) {
@@ -620,15 +670,15 @@ void EntriesReader::ReadLibraryVersion(const RegistryTree& key, const std::u16st
 
 // Each language's library for each platform: the file it lies in, with the resource it is in
 // when that is not the first.
-void EntriesReader::ReadLibraryFiles(const RegistryTree& key, const std::u16string& path,
+void EntriesReader::ReadLibraryFiles(const ModelKey& key, const std::u16string& path,
                                      const ManifestTypeLibrary& library) {
-    for (const RegistryTree& language : key.subkeys) {
+    for (const ModelKey& language : key.subkeys) {
         if (SameRegistryName(language.name, u"FLAGS") ||
             SameRegistryName(language.name, u"HELPDIR")) {
             continue;
         }
         const std::u16string languagePath = Joined(path, language.name);
-        for (const RegistryTree& platform : language.subkeys) {
+        for (const ModelKey& platform : language.subkeys) {
             const std::u16string platformPath = Joined(languagePath, platform.name);
             const std::u16string registered = Text(platform, platformPath, u"").value_or(u"");
             ManifestTypeLibrary entry = library;
@@ -642,7 +692,7 @@ void EntriesReader::ReadLibraryFiles(const RegistryTree& key, const std::u16stri
                 }
             }
             if (!file) {
-                Note(Line("a type library in a file outside the server's folder", platformPath));
+                NoteKey("a type library in a file outside the server's folder", platformPath);
                 continue;
             }
             std::vector<ManifestTypeLibrary>& libraries = entries_.files[*file].typeLibraries;
@@ -657,37 +707,34 @@ void EntriesReader::ReadLibraryFiles(const RegistryTree& key, const std::u16stri
             }
         }
         if (language.subkeys.empty()) {
-            Note(Line(GenericKey, languagePath));
+            NoteKey(GenericKey, languagePath);
         }
     }
 }
 
 // A help folder relative to the server's folder, empty for that folder itself.
 std::optional<std::u16string> EntriesReader::RelativeFolder(const std::u16string& folder) const {
-    std::u16string path = PathForm(folder);
-    while (!path.empty() && path.back() == u'\\') {
+    std::u16string path = Unquoted(folder);
+    while (!path.empty() && (path.back() == u'\\' || path.back() == u'/')) {
         path.pop_back();
     }
     if (path.empty()) {
         return std::u16string();
     }
-    const std::u16string folded = Folded(path);
-    for (const std::u16string& known : folders_) {
-        if (folded == known) {
-            return std::u16string();
-        }
-        if (folded.size() > known.size() + 1 && folded.compare(0, known.size(), known) == 0 &&
-            folded[known.size()] == u'\\') {
-            return path.substr(known.size() + 1);
-        }
+    const std::vector<PathPiece> pieces = InstalledPathPieces(path, server_);
+    if (pieces.size() == 1 && pieces.front().kind == PathPiece::Kind::Folder) {
+        return std::u16string();
+    }
+    if (pieces.size() == 1 && pieces.front().kind == PathPiece::Kind::FolderEntry) {
+        return pieces.front().text;
     }
     return std::nullopt;
 }
 
-void EntriesReader::ReadInterface(const Root&, const RegistryTree& key,
+void EntriesReader::ReadInterface(const Root&, const ModelKey& key,
                                   const std::u16string& path) {
     if (!IsGuid(key.name)) {
-        Note(Line("an interface key whose name is no GUID", path));
+        NoteKey("an interface key whose name is no GUID", path);
         return;
     }
     if (!interfaces_.insert(Folded(key.name)).second) {
@@ -708,7 +755,7 @@ void EntriesReader::ReadInterface(const Root&, const RegistryTree& key,
         key, path,
         {u"ProxyStubClsid32", u"ProxyStubClsid", u"NumMethods", u"BaseInterface", u"TypeLib"});
     if (entry.proxyStubClsid32.empty()) {
-        Note(Line("an interface without a proxy/stub class", path));
+        NoteKey("an interface without a proxy/stub class", path);
         return;
     }
     const auto server = classes_.find(Folded(entry.proxyStubClsid32));
@@ -719,11 +766,10 @@ void EntriesReader::ReadInterface(const Root&, const RegistryTree& key,
     }
 }
 
-ManifestEntries ReadManifestEntries(const std::vector<RegFileSection>& sections,
-                                    const CapturedServer& server) {
-    EntriesReader reader(server);
-    for (const RegFileSection& section : sections) {
-        reader.ReadSection(section);
+ManifestEntries ReadManifestEntries(const CaptureModel& model, const CaptureFormat& format) {
+    EntriesReader reader(model.server, format);
+    for (const ModelKey& root : model.roots) {
+        reader.ReadRoot(root);
     }
     return reader.Finish();
 }

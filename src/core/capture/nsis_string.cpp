@@ -1,4 +1,4 @@
-#include "core/nsis_string.h"
+#include "core/capture/nsis_string.h"
 
 #include "core/utf8_text.h"
 

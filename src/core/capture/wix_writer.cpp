@@ -1,10 +1,10 @@
-#include "core/wix_writer.h"
+#include "core/capture/wix_writer.h"
 
-#include "core/installed_path.h"
-#include "core/reg_file_limits.h"
-#include "core/shown_name.h"
+#include "core/capture/capture_lines.h"
+#include "core/capture/reg_file_limits.h"
+#include "core/capture/server_path.h"
 #include "core/utf8_text.h"
-#include "core/xml_text.h"
+#include "core/capture/xml_text.h"
 
 #include <optional>
 
@@ -78,47 +78,6 @@ std::u16string Formatted(const std::vector<PathPiece>& pieces, const std::u16str
     return formatted;
 }
 
-std::u16string UnitsOf(const std::vector<std::uint8_t>& data) {
-    std::u16string units;
-    for (std::size_t index = 0; index + 1 < data.size(); index += 2) {
-        units += static_cast<char16_t>(data[index] | (data[index + 1] << 8));
-    }
-    return units;
-}
-
-// The text of a REG_SZ or REG_EXPAND_SZ that is exactly its characters and one terminating
-// zero, or nothing.
-std::optional<std::u16string> StringOf(const std::vector<std::uint8_t>& data) {
-    const std::u16string units = UnitsOf(data);
-    if (data.size() % 2 != 0 || units.empty() || units.find(u'\0') != units.size() - 1) {
-        return std::nullopt;
-    }
-    return units.substr(0, units.size() - 1);
-}
-
-// The strings of a REG_MULTI_SZ that is exactly its strings, each ended by a zero, and one
-// zero more (or the empty list, no data or one zero); an empty string among them is one the
-// list cannot hold.
-std::optional<std::vector<std::u16string>> StringsOf(const std::vector<std::uint8_t>& data) {
-    const std::u16string units = UnitsOf(data);
-    std::vector<std::u16string> strings;
-    // No data or one zero: the empty list.
-    if (data.size() % 2 == 0 && units.size() < 2 && (units.empty() || units[0] == 0)) {
-        return strings;
-    }
-    if (data.size() % 2 != 0 || units.size() < 2 || units[units.size() - 1] != 0 ||
-        units[units.size() - 2] != 0) {
-        return std::nullopt;
-    }
-    std::size_t start = 0;
-    while (start + 1 < units.size()) {
-        const std::size_t end = units.find(u'\0', start);
-        strings.push_back(units.substr(start, end - start));
-        start = end + 1;
-    }
-    return strings;
-}
-
 std::u16string HexOf(const std::vector<std::uint8_t>& data) {
     static const char16_t hex[] = u"0123456789ABCDEF";
     std::u16string text;
@@ -127,23 +86,6 @@ std::u16string HexOf(const std::vector<std::uint8_t>& data) {
         text += hex[byte & 0xF];
     }
     return text;
-}
-
-std::string TypeName(std::uint32_t type) {
-    static const char* const names[] = {
-        "REG_NONE",      "REG_SZ",   "REG_EXPAND_SZ",       "REG_BINARY",
-        "REG_DWORD",     "REG_DWORD_BIG_ENDIAN", "REG_LINK", "REG_MULTI_SZ",
-        "REG_RESOURCE_LIST", "REG_FULL_RESOURCE_DESCRIPTOR", "REG_RESOURCE_REQUIREMENTS_LIST",
-        "REG_QWORD"};
-    if (type < sizeof names / sizeof names[0]) {
-        return names[type];
-    }
-    static const char digits[] = "0123456789ABCDEF";
-    std::string number = "type 0x";
-    for (int shift = 28; shift >= 0; shift -= 4) {
-        number += digits[(type >> shift) & 0xF];
-    }
-    return number;
 }
 
 }  // namespace
@@ -157,7 +99,7 @@ struct ValueOutcome {
 };
 
 // The Type and Value attributes of a value of any type but REG_MULTI_SZ.
-ValueOutcome TypedValue(const RegistryValueData& value, const std::u16string& fileId,
+ValueOutcome TypedValue(const ModelValue& value, const std::u16string& fileId,
                         const CapturedServer& server) {
     using Kind = ValueOutcome::Kind;
     const auto attributes = [](const char* type, const std::string& text) {
@@ -166,24 +108,23 @@ ValueOutcome TypedValue(const RegistryValueData& value, const std::u16string& fi
     switch (value.type) {
     case RegString:
     case RegExpandString: {
-        const std::optional<std::u16string> text = StringOf(value.data);
+        const std::optional<std::u16string>& text = value.text;
         if (!text || !XmlCanHold(*text)) {
             return {Kind::Refused, "its data is not a string of characters XML holds, ended by "
                                    "one zero"};
         }
         if (text->empty()) {
-            return {Kind::LeftOut, "an empty " + TypeName(value.type) +
+            return {Kind::LeftOut, "an empty " + RegistryTypeName(value.type) +
                                        ", which Windows Installer writes as no value"};
         }
         return attributes(value.type == RegString ? "string" : "expandable",
                           XmlAttribute(Formatted(InstalledPathPieces(*text, server), fileId)));
     }
     case RegDword: {
-        if (value.data.size() != 4) {
+        if (!value.number) {
             return {Kind::Refused, "a REG_DWORD whose data is not four bytes"};
         }
-        const std::uint32_t number = value.data[0] | (value.data[1] << 8) | (value.data[2] << 16) |
-                                     (static_cast<std::uint32_t>(value.data[3]) << 24);
+        const std::uint32_t number = *value.number;
         // Windows Installer reads the number as a signed 32-bit one.
         const long long signedNumber =
             number > 0x7FFFFFFFu ? static_cast<long long>(number) - 0x100000000LL : number;
@@ -195,14 +136,14 @@ ValueOutcome TypedValue(const RegistryValueData& value, const std::u16string& fi
         }
         return attributes("binary", Utf8FromUtf16(HexOf(value.data)));
     default:
-        return {Kind::LeftOut, "a " + TypeName(value.type) + ", which WiX has no type for"};
+        return {Kind::LeftOut, "a " + RegistryTypeName(value.type) + ", which WiX has no type for"};
     }
 }
 
 // The children of a multi-string's element, or the reason it cannot be one.
-ValueOutcome MultiStringValues(const RegistryValueData& value, const std::u16string& fileId,
+ValueOutcome MultiStringValues(const ModelValue& value, const std::u16string& fileId,
                                const CapturedServer& server, const std::string& indent) {
-    const std::optional<std::vector<std::u16string>> strings = StringsOf(value.data);
+    const std::optional<std::vector<std::u16string>>& strings = value.strings;
     if (!strings) {
         return {ValueOutcome::Kind::Refused,
                 "its data is not a list of strings, each ended by a zero, and a zero more"};
@@ -227,7 +168,7 @@ ValueOutcome MultiStringValues(const RegistryValueData& value, const std::u16str
     return {ValueOutcome::Kind::Written, children};
 }
 
-ValueOutcome ValueElement(const RegistryValueData& value, const std::u16string& fileId,
+ValueOutcome ValueElement(const ModelValue& value, const std::u16string& fileId,
                           const CapturedServer& server, bool keyPath, const std::string& indent) {
     if (!XmlCanHold(value.name)) {
         return {ValueOutcome::Kind::Refused, "its name holds a character XML cannot"};
@@ -254,35 +195,21 @@ ValueOutcome ValueElement(const RegistryValueData& value, const std::u16string& 
     return {ValueOutcome::Kind::Written, element + typed.text + keyPathAttribute + " />" + LineEnd};
 }
 
-std::string ValueLine(const RegistryValueData& value, const std::u16string& keyPath) {
-    const std::string key = Utf8FromUtf16(ShownName(keyPath));
-    return value.name.empty() ? "the default value of " + key
-                              : "the value \"" + Utf8FromUtf16(ShownName(value.name)) +
-                                    "\" of " + key;
-}
-
 }  // namespace
 
 namespace {
 
-// The Component's registry elements, with what is left out and the first refusal.
+// The registry elements of one Component, with what is left out and the first refusal.
 class RegistryElements {
 public:
-    RegistryElements(const CapturedServer& server, std::u16string fileId)
-        : server_(server), fileId_(std::move(fileId)), keyPathTaken_(!server.perUser) {}
+    RegistryElements(const CaptureFormat& format, const CapturedServer& server,
+                     std::u16string fileId, bool keyPathWanted)
+        : format_(format), server_(server), fileId_(std::move(fileId)),
+          keyPathTaken_(!keyPathWanted) {}
 
-    void AddSection(const RegFileSection& section) {
-        const std::size_t rootEnd = section.path.find(u'\\');
-        const std::u16string rootName = section.path.substr(0, rootEnd);
-        const std::u16string below =
-            rootEnd == std::u16string::npos ? u"" : section.path.substr(rootEnd + 1);
-        const char* root = nullptr;
-        for (const WixRoot& candidate : WixRoots) {
-            root = rootName == candidate.name ? candidate.root : root;
-        }
-        for (const RegistryTree& subkey : section.tree->subkeys) {
-            AddKey(subkey, section.path + u"\\" + subkey.name, root,
-                   below.empty() ? subkey.name : below + u"\\" + subkey.name);
+    void AddRoot(const ModelKey& tree, const char* root) {
+        for (const ModelKey& key : tree.subkeys) {
+            AddKey(key, root);
         }
     }
 
@@ -292,68 +219,76 @@ public:
     bool KeyPathTaken() const { return keyPathTaken_; }
 
 private:
-    void AddKey(const RegistryTree& key, const std::u16string& path, const char* root,
-                const std::u16string& wixKey) {
+    void AddKey(const ModelKey& key, const char* root) {
         if (refusal_) {
             return;
         }
-        if (root == nullptr) {
-            if (!key.values.empty() || key.subkeys.empty()) {
-                leftOut_.push_back("left out of the WiX source, since Windows Installer writes no "
-                                   "keys there: " + Utf8FromUtf16(ShownName(path)));
+        if (key.forUser) {
+            // Named by the caller; the user's classes may lie below.
+        } else if (root == nullptr) {
+            if (key.role != KeyRole::Section && (!key.values.empty() || key.subkeys.empty())) {
+                leftOut_.push_back(LeftOutOf(format_, "a key where Windows Installer writes "
+                                                      "none: " + ShownUtf8(key.path)));
             }
-        } else if (!XmlCanHold(key.name)) {
-            refusal_ = "nothing captured, a WiX source cannot hold the name of the key " +
-                       Utf8FromUtf16(ShownName(path));
-            return;
-        } else {
-            AddValues(key, path, root, wixKey);
+        } else if (key.role != KeyRole::Section) {
+            if (!XmlCanHold(key.name)) {
+                refusal_ = CannotHold(format_, "the name of the key " + ShownUtf8(key.path));
+                return;
+            }
+            AddValues(key, root);
         }
-        for (const RegistryTree& subkey : key.subkeys) {
-            AddKey(subkey, path + u"\\" + subkey.name, root, wixKey + u"\\" + subkey.name);
+        for (const ModelKey& subkey : key.subkeys) {
+            AddKey(subkey, root);
         }
     }
 
-    void AddValues(const RegistryTree& key, const std::u16string& path, const char* root,
-                   const std::u16string& wixKey) {
+    void AddValues(const ModelKey& key, const char* root) {
         const std::string indent = "          ";
         std::string values;
-        for (const RegistryValueData& value : key.values) {
-            const bool keyPath = !keyPathTaken_ && std::string(root) == "HKCU";
+        for (const ModelValue& value : key.values) {
+            const bool keyPath = !keyPathTaken_;
             const ValueOutcome outcome = ValueElement(value, fileId_, server_, keyPath, indent);
             if (outcome.kind == ValueOutcome::Kind::Refused) {
-                refusal_ = "nothing captured, a WiX source cannot hold " + ValueLine(value, path) +
-                           " exactly: " + outcome.text;
+                refusal_ =
+                    CannotHold(format_, ValueOfKey(value.name, key.path) + " exactly: " + outcome.text);
                 return;
             }
             if (outcome.kind == ValueOutcome::Kind::LeftOut) {
-                leftOut_.push_back("left out of the WiX source: " + ValueLine(value, path) + ", " +
-                                   outcome.text);
+                leftOut_.push_back(
+                    LeftOutOf(format_, ValueOfKey(value.name, key.path) + ": " + outcome.text));
                 continue;
             }
-            keyPathTaken_ = keyPathTaken_ || keyPath;
+            keyPathTaken_ = true;
             values += outcome.text;
         }
-        const std::string element = "        <RegistryKey Root=\"" + std::string(root) +
-                                    "\" Key=\"" +
-                                    XmlAttribute(Formatted({{PathPiece::Kind::Text, wixKey}}, {})) +
-                                    "\"";
-        if (!values.empty()) {
+        // The server's own keys go whole with the package, and so does a key of its data that
+        // it made empty, which Windows Installer would otherwise leave; a container it made
+        // empty is made if missing and left, as other programs may have one there too.
+        const bool empty = key.subkeys.empty() && values.empty();
+        const bool owned = key.role == KeyRole::Own ||
+                           (empty && key.values.empty() && key.role == KeyRole::WrittenIn);
+        if (values.empty() && !owned && !empty) {
+            return;
+        }
+        const std::string element =
+            "        <RegistryKey Root=\"" + std::string(root) + "\" Key=\"" +
+            XmlAttribute(Formatted({{PathPiece::Kind::Text, key.below}}, {})) + "\"" +
+            (empty ? " ForceCreateOnInstall=\"yes\"" : "") +
+            (owned ? " ForceDeleteOnUninstall=\"yes\"" : "");
+        if (values.empty()) {
+            text_ += element + " />" + LineEnd;
+        } else {
             text_ += element + ">" + LineEnd + values + "        </RegistryKey>" + LineEnd;
-        } else if (key.subkeys.empty()) {
-            // A key the server created empty, removed with the package.
-            text_ += element + " ForceCreateOnInstall=\"yes\" ForceDeleteOnUninstall=\"yes\" />" +
-                     LineEnd;
         }
     }
 
+    const CaptureFormat& format_;
     const CapturedServer& server_;
     std::u16string fileId_;
     std::string text_;
     std::vector<std::string> leftOut_;
     std::optional<std::string> refusal_;
-    // Machine-wide, the server's File is the Component's key path; per user, a value under
-    // HKEY_CURRENT_USER is, as Windows Installer asks of what installs into a user's profile.
+    // The first value written is the Component's key path when its File is not.
     bool keyPathTaken_;
 };
 
@@ -377,25 +312,6 @@ std::string CarriedFilesComment(const std::vector<std::u16string>& files) {
            "too: " + Utf8FromUtf16(names) + " -->" + LineEnd;
 }
 
-std::optional<std::string> RefusalLine(const std::vector<RegFileSection>& sections) {
-    const std::optional<RegFileRefusal> refusal = FirstRefusal(sections);
-    if (!refusal) {
-        return std::nullopt;
-    }
-    const std::string key = Utf8FromUtf16(ShownName(refusal->keyPath));
-    switch (refusal->reason) {
-    case RegFileRefusal::Reason::KeyName:
-        return "nothing captured, a WiX source cannot hold the name of the key " + key;
-    case RegFileRefusal::Reason::ValueName:
-        return "nothing captured, a WiX source cannot hold the name of the value \"" +
-               Utf8FromUtf16(ShownName(refusal->valueName)) + "\" of " + key;
-    case RegFileRefusal::Reason::Link:
-        break;
-    }
-    return "nothing captured, the server made a registry link, which a WiX source cannot hold: " +
-           key;
-}
-
 }  // namespace
 
 std::string WixIdentifier(const std::u16string& fileName) {
@@ -414,33 +330,74 @@ std::string WixIdentifier(const std::u16string& fileName) {
     return identifier.substr(0, 72);
 }
 
-CaptureResult WixDocument(const std::vector<RegFileSection>& sections,
-                          const CapturedServer& server) {
-    if (const std::optional<std::string> line = RefusalLine(sections)) {
-        return CaptureRefusal{*line};
+namespace {
+
+const char* WixRootOf(const std::u16string& name) {
+    for (const WixRoot& root : WixRoots) {
+        if (name == root.name) {
+            return root.root;
+        }
     }
+    return nullptr;
+}
+
+std::string ComponentStart(const std::string& id, const std::string& bitness) {
+    return "      <Component Id=\"" + id + "\" Guid=\"*\"" + bitness + ">" + LineEnd;
+}
+
+}  // namespace
+
+CaptureResult WixDocument(const CaptureModel& model, const CaptureFormat& format) {
+    if (const std::optional<RegFileRefusal> refusal = FirstRefusal(model)) {
+        return CaptureRefusal{RefusalLine(*refusal, format)};
+    }
+    const CapturedServer& server = model.server;
     const std::u16string fileName = ServerFileName(server);
     const std::string id = WixIdentifier(fileName);
-    RegistryElements registry(server, Utf16FromUtf8(id));
-    for (const RegFileSection& section : sections) {
-        registry.AddSection(section);
+    // Windows Installer asks that a component hold per-machine or per-user data, not both:
+    // the user's keys go into a component of their own, its key path one of their values. In a
+    // package for the user, the File installs into the user's profile and goes with them.
+    RegistryElements machine(format, server, Utf16FromUtf8(id), false);
+    RegistryElements user(format, server, Utf16FromUtf8(id), true);
+    std::vector<const ModelKey*> roots;
+    for (const ModelKey& root : model.roots) {
+        const char* wixRoot = WixRootOf(root.name);
+        const bool perUser = wixRoot != nullptr && std::string(wixRoot) == "HKCU";
+        (perUser ? user : machine).AddRoot(root, wixRoot);
+        roots.push_back(&root);
     }
-    if (registry.Refusal()) {
-        return CaptureRefusal{*registry.Refusal()};
+    for (const RegistryElements* elements : {&machine, &user}) {
+        if (elements->Refusal()) {
+            return CaptureRefusal{*elements->Refusal()};
+        }
     }
     const std::string bitness =
         server.machine == CapturedServer::Machine::Amd64 ? " Bitness=\"always64\"" : "";
-    // Per user without a value under HKEY_CURRENT_USER the File is the key path after all.
-    const bool fileKeyPath = !server.perUser || !registry.KeyPathTaken();
+    const bool fileWithUser = model.perUserPackage;
+    const bool fileKeyPath = !(fileWithUser && user.KeyPathTaken());
+    const std::string file = "        <File Id=\"" + id + "\" Source=\"" + XmlAttribute(fileName) +
+                             "\"" + (fileKeyPath ? " KeyPath=\"yes\"" : "") + " />" + LineEnd;
+    const std::string carried = CarriedFilesComment(OtherFilesNamed(roots, server));
     std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + LineEnd +
                        "<Wix xmlns=\"http://wixtoolset.org/schemas/v4/wxs\">" + LineEnd +
                        "  <Fragment>" + LineEnd + "    <ComponentGroup Id=\"" + id +
-                       "\" Directory=\"" + WixInstallFolder + "\">" + LineEnd +
-                       "      <Component Id=\"" + id + "\" Guid=\"*\"" + bitness + ">" + LineEnd +
-                       "        <File Id=\"" + id + "\" Source=\"" + XmlAttribute(fileName) +
-                       "\"" + (fileKeyPath ? " KeyPath=\"yes\"" : "") + " />" + LineEnd;
-    text += registry.Text() + CarriedFilesComment(OtherFilesNamed(sections, server));
-    text += "      </Component>" + LineEnd + "    </ComponentGroup>" + LineEnd + "  </Fragment>" +
-            LineEnd + "</Wix>" + LineEnd;
-    return CaptureDocument{text, std::move(registry.LeftOut())};
+                       "\" Directory=\"" + WixInstallFolder + "\">" + LineEnd;
+    if (fileWithUser) {
+        text += ComponentStart(id, bitness) + file + machine.Text() + user.Text() + carried +
+                "      </Component>" + LineEnd;
+    } else {
+        text += ComponentStart(id, bitness) + file + machine.Text() + carried +
+                "      </Component>" + LineEnd;
+        if (!user.Text().empty()) {
+            text += ComponentStart(id.substr(0, 67) + ".user", bitness) + user.Text() +
+                    "      </Component>" + LineEnd;
+        }
+    }
+    text += "    </ComponentGroup>" + LineEnd + "  </Fragment>" + LineEnd + "</Wix>" + LineEnd;
+    std::vector<std::string> leftOut =
+        model.perUserPackage ? std::vector<std::string>() : ForUserLines(format, model);
+    for (RegistryElements* elements : {&machine, &user}) {
+        leftOut.insert(leftOut.end(), elements->LeftOut().begin(), elements->LeftOut().end());
+    }
+    return CaptureDocument{text, std::move(leftOut)};
 }

@@ -4,7 +4,7 @@
 // every key and value the server's registration wrote, with the server's path made the installed
 // one ($INSTDIR), and one for the uninstaller that deletes them again. Pure.
 
-#include "core/capture_writer.h"
+#include "core/capture/capture_formats.h"
 
 #include <string>
 
@@ -12,5 +12,7 @@
 // without its extension, every character NSIS does not take in a name made an underscore.
 std::string NsisMacroSuffix(const std::u16string& serverPath);
 
-CaptureResult NsisDocument(const std::vector<RegFileSection>& sections,
-                           const CapturedServer& server);
+// The keys the server owns are deleted whole by the uninstaller, the others lose the values the
+// installer wrote and go only when they are left empty (ownership.h); in a package for the
+// machine, what the server wrote for the capturing user is left out and named.
+CaptureResult NsisDocument(const CaptureModel& model, const CaptureFormat& format);

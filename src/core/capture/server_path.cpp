@@ -1,4 +1,6 @@
-#include "core/installed_path.h"
+#include "core/capture/server_path.h"
+
+#include "core/windows_case.h"
 
 #include <optional>
 
@@ -14,21 +16,7 @@ bool EndsName(char16_t unit) {
            unit == u'<' || unit == u'>';
 }
 
-// Upper case as Windows compares file names, for ASCII and the letters of Latin-1, Greek and
-// Cyrillic, which is where user names put them.
-char16_t Folded(char16_t unit) {
-    if ((unit >= u'a' && unit <= u'z') || (unit >= 0xE0 && unit <= 0xFE && unit != 0xF7) ||
-        (unit >= 0x3B1 && unit <= 0x3C9 && unit != 0x3C2) || (unit >= 0x430 && unit <= 0x44F)) {
-        return static_cast<char16_t>(unit - 0x20);
-    }
-    if (unit >= 0x450 && unit <= 0x45F) {
-        return static_cast<char16_t>(unit - 0x50);
-    }
-    if (IsSeparator(unit)) {
-        return u'\\';
-    }
-    return unit;
-}
+char16_t Folded(char16_t unit) { return IsSeparator(unit) ? u'\\' : WindowsUpperCase(unit); }
 
 bool MatchesAt(const std::u16string& text, std::size_t at, const std::u16string& path) {
     if (path.empty() || text.size() - at < path.size()) {
@@ -91,40 +79,42 @@ std::optional<Match> PathAt(const std::u16string& text, std::size_t at,
     return std::nullopt;
 }
 
-// The text units of a string value's data, zeros between its strings kept.
-std::u16string UnitsOf(const std::vector<std::uint8_t>& data) {
-    std::u16string units;
-    for (std::size_t index = 0; index + 1 < data.size(); index += 2) {
-        units += static_cast<char16_t>(data[index] | (data[index + 1] << 8));
+// A type library's path names the resource it is in after the file: viewer.dll\2.
+std::u16string WithoutResourceNumber(const std::u16string& path) {
+    std::size_t end = path.size();
+    while (end > 0 && path[end - 1] >= u'0' && path[end - 1] <= u'9') {
+        --end;
     }
-    return units;
+    return end > 1 && end < path.size() && IsSeparator(path[end - 1]) ? path.substr(0, end - 1)
+                                                                      : path;
 }
 
 bool SameFileName(const std::u16string& left, const std::u16string& right) {
     return left.size() == right.size() && MatchesAt(left, 0, right);
 }
 
-void AddNamedFiles(const RegistryTree& key, const CapturedServer& server,
+void AddNamedFiles(const ModelKey& key, const CapturedServer& server,
                    std::vector<std::u16string>& files) {
-    for (const RegistryValueData& value : key.values) {
+    for (const ModelValue& value : key.values) {
         if (value.type != RegString && value.type != RegExpandString &&
             value.type != RegMultiString) {
             continue;
         }
-        for (const PathPiece& piece : InstalledPathPieces(UnitsOf(value.data), server)) {
-            if (piece.kind != PathPiece::Kind::FolderEntry || piece.text.empty()) {
+        for (const PathPiece& piece : InstalledPathPieces(value.units, server)) {
+            if (piece.kind != PathPiece::Kind::FolderEntry) {
                 continue;
             }
-            bool known = false;
-            for (const std::u16string& file : files) {
-                known = known || SameFileName(file, piece.text);
+            const std::u16string file = WithoutResourceNumber(piece.text);
+            bool known = file.empty() || SameFileName(file, ServerFileName(server));
+            for (const std::u16string& other : files) {
+                known = known || SameFileName(other, file);
             }
             if (!known) {
-                files.push_back(piece.text);
+                files.push_back(file);
             }
         }
     }
-    for (const RegistryTree& subkey : key.subkeys) {
+    for (const ModelKey& subkey : key.subkeys) {
         AddNamedFiles(subkey, server, files);
     }
 }
@@ -154,13 +144,48 @@ std::vector<PathPiece> InstalledPathPieces(const std::u16string& text,
     return pieces;
 }
 
-std::vector<std::u16string> OtherFilesNamed(const std::vector<RegFileSection>& sections,
+std::vector<std::u16string> OtherFilesNamed(const std::vector<const ModelKey*>& keys,
                                             const CapturedServer& server) {
     std::vector<std::u16string> files;
-    for (const RegFileSection& section : sections) {
-        AddNamedFiles(*section.tree, server, files);
+    for (const ModelKey* key : keys) {
+        AddNamedFiles(*key, server, files);
     }
     return files;
+}
+
+bool NamesServerFile(const std::u16string& text, const CapturedServer& server,
+                     bool orFileOfItsFolder) {
+    std::size_t start = 0;
+    while (start < text.size() && (text[start] == u' ' || text[start] == u'"')) {
+        ++start;
+    }
+    const std::vector<PathPiece> pieces = InstalledPathPieces(text.substr(start), server);
+    if (pieces.empty()) {
+        return false;
+    }
+    const PathPiece& first = pieces.front();
+    switch (first.kind) {
+    case PathPiece::Kind::ServerFile:
+        return true;
+    case PathPiece::Kind::FolderEntry: {
+        const std::u16string file = WithoutResourceNumber(first.text);
+        if (SameFileName(file, ServerFileName(server))) {
+            return true;
+        }
+        return orFileOfItsFolder && !file.empty() &&
+               file.find_first_of(u"\\/") == std::u16string::npos;
+    }
+    case PathPiece::Kind::Folder:
+        return false;
+    case PathPiece::Kind::Text:
+        break;
+    }
+    // A file given by its name alone, as the loader would search for it.
+    std::u16string name = first.text;
+    while (!name.empty() && (name.back() == u' ' || name.back() == u'"')) {
+        name.pop_back();
+    }
+    return pieces.size() == 1 && SameFileName(name, ServerFileName(server));
 }
 
 std::u16string ServerFileName(const CapturedServer& server) {
