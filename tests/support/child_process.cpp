@@ -5,6 +5,8 @@
 #include "platform/unique_handle.h"
 #include "temporary_directory.h"
 
+#include <algorithm>
+#include <atomic>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -67,33 +69,58 @@ UniqueHandle OpenInheritable(const std::string& path, DWORD access, DWORD dispos
                                     &inheritable, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// Drains a pipe on a thread of its own, so a child that fills one pipe never blocks on it.
+// Drains a pipe on a thread of its own, so a child that fills one pipe never blocks on it. Once
+// the child has ended, what it wrote is all in the pipe: the reader takes that and stops, even if
+// the pipe stays open. A process the child started can hold its copy of the pipe for as long as
+// the Wine session lasts (the desktop that user32 starts gets the standard error of the program
+// that first needs it), and reading to the end would then wait for that session, not the child.
 class PipeReader {
 public:
     explicit PipeReader(UniqueHandle readEnd)
-        : readEnd_(std::move(readEnd)), thread_([this] { ReadToEnd(); }) {}
+        : readEnd_(std::move(readEnd)), thread_([this] { Read(); }) {}
     PipeReader(const PipeReader&) = delete;
     PipeReader& operator=(const PipeReader&) = delete;
     ~PipeReader() {
+        childEnded_ = true;
         if (thread_.joinable())
             thread_.join();
     }
 
+    // Call once the child has ended.
     std::string Finish() {
+        childEnded_ = true;
         thread_.join();
         return contents_;
     }
 
 private:
-    void ReadToEnd() {
+    void Read() {
         char chunk[4096];
-        DWORD read = 0;
-        while (ReadFile(readEnd_.Get(), chunk, sizeof chunk, &read, nullptr) && read > 0)
+        for (;;) {
+            // Read only what is there, so that a pipe another process holds open never blocks.
+            // Asked before looking: a child that had ended then had written all it would.
+            const bool ended = childEnded_;
+            DWORD available = 0;
+            if (!PeekNamedPipe(readEnd_.Get(), nullptr, 0, nullptr, &available, nullptr))
+                return;  // every write end is closed
+            if (available == 0) {
+                if (ended)
+                    return;
+                Sleep(2);
+                continue;
+            }
+            DWORD read = 0;
+            if (!ReadFile(readEnd_.Get(), chunk, std::min<DWORD>(available, sizeof chunk), &read,
+                          nullptr) ||
+                read == 0)
+                return;
             contents_.append(chunk, read);
+        }
     }
 
     UniqueHandle readEnd_;
     std::string contents_;
+    std::atomic<bool> childEnded_{false};
     std::thread thread_;
 };
 
