@@ -115,28 +115,29 @@ RegistrationResult RegistryCapture::Around(const CallSpan& span, const EntryPoin
     }
     RegistryTree written[RootCount];
     for (std::size_t index = 0; index < RootCount; ++index) {
-        if (const LSTATUS status = ReadRegistryTree(standIns[index].Get(), written[index]);
+        if (const LSTATUS status = TakeRegistryTree(standIns[index].Get(), written[index]);
             status != ERROR_SUCCESS) {
             return ToolFailure(CannotLine("read what the server wrote", status), std::move(result));
         }
     }
-    // Each line from here on names something the file leaves out.
-    const std::size_t linesBefore = result.lines.size();
-    const std::vector<RegFileSection> sections = SectionsOf(written, perUser_, result.lines);
+    // What the file leaves out is named only once the file is written.
+    std::vector<ReportLine> leftOut;
+    const std::vector<RegFileSection> sections = SectionsOf(written, perUser_, leftOut);
     const CaptureResult capture =
         CaptureFormatFor(file_).write(sections, ServerOf(span.serverFile, file_, perUser_));
     if (const auto* refusal = std::get_if<CaptureRefusal>(&capture)) {
         return ToolFailure({refusal->line, std::nullopt, {}}, std::move(result));
     }
     const CaptureDocument& document = std::get<CaptureDocument>(capture);
-    for (const std::string& line : document.leftOut) {
-        result.lines.push_back({line, std::nullopt, {}});
-    }
     if (std::optional<ReportLine> failure = WriteFileWhole(file_, document.bytes)) {
         return ToolFailure(std::move(*failure), std::move(result));
     }
-    if (result.lines.size() > linesBefore) {
+    for (const std::string& line : document.leftOut) {
+        leftOut.push_back({line, std::nullopt, {}});
+    }
+    if (!leftOut.empty()) {
         result.outcome = RegistrationOutcome::KeysNotKept;
+        result.lines.insert(result.lines.end(), leftOut.begin(), leftOut.end());
     }
     return result;
 }
