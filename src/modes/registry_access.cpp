@@ -74,7 +74,7 @@ public:
             if (status != ERROR_SUCCESS) {
                 return status;
             }
-            RegistryValueData value;
+            RegistryValueData& value = tree.values.emplace_back();
             value.name.assign(name_.data(), name_.data() + nameLength);
             value.type = type;
             if (IsLinkValue(value)) {
@@ -83,7 +83,6 @@ public:
                 return ERROR_SUCCESS;
             }
             value.data.assign(data_.data(), data_.data() + dataSize);
-            tree.values.push_back(std::move(value));
         }
         for (DWORD index = 0; index < subkeyCount; ++index) {
             DWORD nameLength = static_cast<DWORD>(name_.size());
