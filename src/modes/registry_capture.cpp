@@ -70,8 +70,8 @@ CapturedServer ServerOf(const std::wstring& file, const std::string& captureFile
     CapturedServer server;
     server.file = Utf16FromUtf8(captureFile);
     server.path = Utf16FromWide(file);
-    const std::optional<std::string> image = ReadFileBytes(Utf8FromWide(file));
-    if (const auto version = image ? ReadPeFileVersion(*image) : std::nullopt) {
+    const MappedFile image(file);
+    if (const auto version = ReadPeFileVersion(image.Bytes())) {
         server.version = Utf16FromUtf8(PeFileVersionText(*version));
     }
     const DWORD size = GetShortPathNameW(file.c_str(), nullptr, 0);
