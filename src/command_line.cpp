@@ -2,6 +2,7 @@
 
 #include "core/command.h"
 #include "core/exit_status.h"
+#include "core/shown_name.h"
 #include "modes/registry_mode.h"
 #include "platform/console_stream.h"
 #include "platform/error_stream.h"
@@ -17,9 +18,12 @@ namespace {
 
 const char* const ToolPrefix = "comenrol: ";
 
+// Every name in a line, the system's text for a file included, is shown by the one rule, so that
+// the line stays one line whatever the server, the command line or the system named.
 void WriteToolLine(const ReportLine& line) {
-    WriteErrorLine(ToolPrefix + line.text + (line.code ? SystemCodeText(*line.code) : "") +
-                   line.after);
+    WriteErrorLine(
+        ToolPrefix +
+        ShownName(line.text + (line.code ? SystemCodeText(*line.code) : "") + line.after));
 }
 
 // Called by a registry mode while the server ends the process; the mode ends it.
@@ -68,7 +72,7 @@ RegistrationResult RunRegistration(const Command& command) {
 
 int Reported(const RegistrationResult& result) {
     if (result.faultMessage) {
-        StandardOutput().WriteLine(*result.faultMessage);
+        StandardOutput().WriteLine(ShownName(*result.faultMessage));
     }
     for (const ReportLine& line : result.lines) {
         WriteToolLine(line);

@@ -4,6 +4,7 @@
 #include "core/manifest_writer.h"
 #include "core/nsis_writer.h"
 #include "core/reg_file_limits.h"
+#include "core/shown_name.h"
 #include "core/utf8_text.h"
 #include "core/wix_writer.h"
 
@@ -34,13 +35,13 @@ const CaptureFormat& CaptureFormatFor(const std::string& fileName) {
 }
 
 std::string CaptureRefusalLine(const RegFileRefusal& refusal, const std::string& format) {
-    const std::string key = Utf8FromUtf16(PrintableName(refusal.keyPath));
+    const std::string key = Utf8FromUtf16(ShownName(refusal.keyPath));
     switch (refusal.reason) {
     case RegFileRefusal::Reason::KeyName:
         return "nothing captured, " + format + " cannot hold the name of the key " + key;
     case RegFileRefusal::Reason::ValueName:
         return "nothing captured, " + format + " cannot hold the name of the value \"" +
-               Utf8FromUtf16(PrintableName(refusal.valueName)) + "\" of " + key;
+               Utf8FromUtf16(ShownName(refusal.valueName)) + "\" of " + key;
     case RegFileRefusal::Reason::Link:
         break;
     }

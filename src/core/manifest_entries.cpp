@@ -1,6 +1,6 @@
 #include "core/manifest_entries.h"
 
-#include "core/reg_file_limits.h"
+#include "core/shown_name.h"
 #include "core/utf8_text.h"
 #include "core/xml_text.h"
 
@@ -153,16 +153,7 @@ std::optional<std::u16string> StringData(const RegistryValueData& value) {
     return text;
 }
 
-// A name on one line, with what neither a line nor XML can hold shown by its number.
-std::string Shown(const std::u16string& name) {
-    std::u16string shown;
-    for (char16_t unit : PrintableName(name)) {
-        shown += unit == 0xFFFE   ? u"<U+FFFE>"
-                 : unit == 0xFFFF ? u"<U+FFFF>"
-                                  : std::u16string(1, unit);
-    }
-    return Utf8FromUtf16(shown);
-}
+std::string Shown(const std::u16string& name) { return Utf8FromUtf16(ShownName(name)); }
 
 std::u16string Joined(const std::u16string& path, const std::u16string& name) {
     return path + u"\\" + name;

@@ -2,6 +2,7 @@
 
 #include "core/manifest_entries.h"
 #include "core/reg_file_limits.h"
+#include "core/shown_name.h"
 #include "core/utf8_text.h"
 #include "core/xml_text.h"
 
@@ -33,7 +34,7 @@ std::u16string AssemblyName(const std::u16string& file) {
 // Why an assembly of this name cannot be written, or nothing. The loader looks for NAME.dll
 // before NAME.manifest, so a file of that name beside the manifest would be taken for it.
 std::optional<std::string> NameRefusal(const std::u16string& name, const ManifestEntries& entries) {
-    const std::string shown = Utf8FromUtf16(PrintableName(name));
+    const std::string shown = Utf8FromUtf16(ShownName(name));
     if (name.empty() || !XmlCanHold(name)) {
         return "nothing captured, a manifest's file name must hold the assembly's name before "
                ".manifest, and \"" +
@@ -41,13 +42,13 @@ std::optional<std::string> NameRefusal(const std::u16string& name, const Manifes
     }
     for (const ManifestFile& file : entries.files) {
         if (Folded(file.name) == Folded(name + u".dll")) {
-            return "nothing captured, the loader would take " + Utf8FromUtf16(file.name) +
-                   " for the assembly " + shown + ": give the manifest another name, e.g. " +
-                   shown + ".sxs.manifest";
+            return "nothing captured, the loader would take " +
+                   Utf8FromUtf16(ShownName(file.name)) + " for the assembly " + shown +
+                   ": give the manifest another name, e.g. " + shown + ".sxs.manifest";
         }
         if (file.name.empty() || !XmlCanHold(file.name)) {
             return "nothing captured, a manifest cannot hold the file name \"" +
-                   Utf8FromUtf16(PrintableName(file.name)) + "\"";
+                   Utf8FromUtf16(ShownName(file.name)) + "\"";
         }
     }
     return std::nullopt;

@@ -3,6 +3,7 @@
 #include "core/installed_path.h"
 #include "core/nsis_string.h"
 #include "core/reg_file_limits.h"
+#include "core/shown_name.h"
 #include "core/shared_registry_keys.h"
 #include "core/utf8_text.h"
 
@@ -192,11 +193,12 @@ private:
 };
 
 std::string KeyName(const Root& root, const std::u16string& path) {
-    return Utf8FromUtf16(root.name + (path.empty() ? std::u16string() : u"\\" + path));
+    return Utf8FromUtf16(ShownName(root.name + (path.empty() ? std::u16string() : u"\\" + path)));
 }
 
 std::string ValueLine(const std::u16string& name, const Root& root, const std::u16string& path) {
-    return (name.empty() ? std::string("the default value") : "the value \"" + Utf8FromUtf16(name) + "\"") +
+    return (name.empty() ? std::string("the default value")
+                         : "the value \"" + Utf8FromUtf16(ShownName(name)) + "\"") +
            " of " + KeyName(root, path);
 }
 
@@ -375,7 +377,7 @@ void Document::Write(const MergedRoots& roots) {
     }
 }
 
-std::string Printable(const std::u16string& name) { return Utf8FromUtf16(PrintableName(name)); }
+std::string Printable(const std::u16string& name) { return Utf8FromUtf16(ShownName(name)); }
 
 std::string Document::Header(const std::string& macros) const {
     std::string files = Printable(ServerFileName(server_));

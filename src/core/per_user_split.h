@@ -7,6 +7,7 @@
 
 #include "core/reg_file_writer.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,19 @@ struct PerUserSplit {
     // first, then those through HKEY_LOCAL_MACHINE, then the user's keys and the user's keys of
     // HKEY_USERS.
     std::vector<RegFileSection> kept;
-    // One line (UTF-8, without the tool's prefix) for each key holding values, empty key and
-    // link not kept, by one rule for every root (registry_tree.h's KeysWrittenOutside and
-    // LinkPaths): HKEY_LOCAL_MACHINE, then HKEY_CURRENT_CONFIG, then HKEY_USERS.
+    // One line (UTF-8, without the tool's prefix) for each key holding values, empty key the
+    // machine lacks and link not kept, by one rule for every root (registry_tree.h's
+    // KeysWrittenOutside and LinkPaths): HKEY_LOCAL_MACHINE, then HKEY_CURRENT_CONFIG, then
+    // HKEY_USERS.
     std::vector<std::string> notKept;
 };
 
+// Whether the machine has a key already, by its full name (HKEY_LOCAL_MACHINE\Software\X). The
+// stand-ins start empty, so a key the server only opened there is new in them; that is no key
+// created for the machine.
+using MachineKeyQuery = std::function<bool(const std::u16string& fullName)>;
+
 // ownUserKeyName: the user's SID as HKEY_USERS names its key; empty when unknown, and then
 // nothing below HKEY_USERS is the user's.
-PerUserSplit SplitForUser(const WrittenRoots& written, const std::u16string& ownUserKeyName);
+PerUserSplit SplitForUser(const WrittenRoots& written, const std::u16string& ownUserKeyName,
+                          const MachineKeyQuery& machineHasKey);

@@ -65,20 +65,3 @@ std::optional<RegFileRefusal> FirstRefusal(const std::vector<RegFileSection>& se
     }
     return std::nullopt;
 }
-
-std::u16string PrintableName(const std::u16string& name) {
-    static const char16_t hex[] = u"0123456789ABCDEF";
-    std::u16string printable;
-    for (std::size_t index = 0; index < name.size(); ++index) {
-        if (!Unholdable(name, index)) {
-            printable += name[index];
-            continue;
-        }
-        printable += u"<U+";
-        for (int shift = 12; shift >= 0; shift -= 4) {
-            printable += hex[(name[index] >> shift) & 0xF];
-        }
-        printable += u'>';
-    }
-    return printable;
-}

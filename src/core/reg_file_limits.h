@@ -25,6 +25,3 @@ bool RegFileCanHoldName(const std::u16string& name);
 // The first key or value, depth-first in the order the file lists them, that the file cannot
 // hold exactly, or nothing when it can hold every one.
 std::optional<RegFileRefusal> FirstRefusal(const std::vector<RegFileSection>& sections);
-
-// A name shown on one line: every character RegFileCanHoldName refuses as <U+XXXX>.
-std::u16string PrintableName(const std::u16string& name);

@@ -18,9 +18,13 @@ set(CORE_SOURCES
     per_user_split.cpp
     reg_file_limits.cpp
     registry_tree.cpp
+    replace_retry.cpp
     reg_file_writer.cpp
+    run_identity.cpp
     scratch_key_name.cpp
     shared_registry_keys.cpp
+    shown_name.cpp
+    temporary_file_name.cpp
     utf8_text.cpp
     wix_writer.cpp
     xml_text.cpp)

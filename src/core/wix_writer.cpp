@@ -2,6 +2,7 @@
 
 #include "core/installed_path.h"
 #include "core/reg_file_limits.h"
+#include "core/shown_name.h"
 #include "core/utf8_text.h"
 #include "core/xml_text.h"
 
@@ -254,9 +255,9 @@ ValueOutcome ValueElement(const RegistryValueData& value, const std::u16string& 
 }
 
 std::string ValueLine(const RegistryValueData& value, const std::u16string& keyPath) {
-    const std::string key = Utf8FromUtf16(PrintableName(keyPath));
+    const std::string key = Utf8FromUtf16(ShownName(keyPath));
     return value.name.empty() ? "the default value of " + key
-                              : "the value \"" + Utf8FromUtf16(PrintableName(value.name)) +
+                              : "the value \"" + Utf8FromUtf16(ShownName(value.name)) +
                                     "\" of " + key;
 }
 
@@ -299,11 +300,11 @@ private:
         if (root == nullptr) {
             if (!key.values.empty() || key.subkeys.empty()) {
                 leftOut_.push_back("left out of the WiX source, since Windows Installer writes no "
-                                   "keys there: " + Utf8FromUtf16(PrintableName(path)));
+                                   "keys there: " + Utf8FromUtf16(ShownName(path)));
             }
         } else if (!XmlCanHold(key.name)) {
             refusal_ = "nothing captured, a WiX source cannot hold the name of the key " +
-                       Utf8FromUtf16(PrintableName(path));
+                       Utf8FromUtf16(ShownName(path));
             return;
         } else {
             AddValues(key, path, root, wixKey);
@@ -381,13 +382,13 @@ std::optional<std::string> RefusalLine(const std::vector<RegFileSection>& sectio
     if (!refusal) {
         return std::nullopt;
     }
-    const std::string key = Utf8FromUtf16(PrintableName(refusal->keyPath));
+    const std::string key = Utf8FromUtf16(ShownName(refusal->keyPath));
     switch (refusal->reason) {
     case RegFileRefusal::Reason::KeyName:
         return "nothing captured, a WiX source cannot hold the name of the key " + key;
     case RegFileRefusal::Reason::ValueName:
         return "nothing captured, a WiX source cannot hold the name of the value \"" +
-               Utf8FromUtf16(PrintableName(refusal->valueName)) + "\" of " + key;
+               Utf8FromUtf16(ShownName(refusal->valueName)) + "\" of " + key;
     case RegFileRefusal::Reason::Link:
         break;
     }

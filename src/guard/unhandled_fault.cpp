@@ -1,6 +1,7 @@
 #include "guard/unhandled_fault.h"
 
 #include "core/exit_status.h"
+#include "core/shown_name.h"
 #include "guard/fault_message.h"
 #include "platform/console_stream.h"
 #include "platform/error_stream.h"
@@ -9,26 +10,74 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
+
+namespace {
+
+// A report put together in its buffer, cut at its capacity, allocating nothing: a guard of its
+// own has only the stack it faulted on.
+class ReportText {
+public:
+    ReportText(char* buffer, std::size_t capacity) noexcept
+        : buffer_(buffer), capacity_(capacity), full_(capacity == 0) {
+        if (!full_) {
+            buffer_[0] = '\0';
+        }
+    }
+
+    void Add(const char* text) noexcept { Add(text, false); }
+    // The module's name and the message come from the server or the system: shown as every line
+    // shows a name.
+    void AddName(const char* name) noexcept { Add(name, true); }
+    std::size_t Length() const noexcept { return length_; }
+
+private:
+    void Add(const char* text, bool name) noexcept {
+        if (full_) {
+            return;
+        }
+        const std::size_t room = capacity_ - length_;
+        if (name) {
+            const ShownInto shown = ShowNameInto(text, std::strlen(text), buffer_ + length_, room);
+            length_ += shown.length;
+            full_ = !shown.whole;
+            return;
+        }
+        const int written = std::snprintf(buffer_ + length_, room, "%s", text);
+        const std::size_t added = written < 0 ? 0 : static_cast<std::size_t>(written);
+        full_ = added >= room;
+        length_ += full_ ? room - 1 : added;
+    }
+
+    char* buffer_;
+    std::size_t capacity_;
+    std::size_t length_ = 0;
+    bool full_;
+};
+
+}  // namespace
 
 std::size_t FormatUnhandledFaultReport(char* buffer, std::size_t capacity, const char* kind,
                                        std::uintptr_t address, const char* moduleFileName,
                                        const char* message) noexcept {
     const char* module = FileNameWithoutDirectory(moduleFileName);
-    unsigned long long printedAddress = address;
-    int length =
-        *module != '\0'
-            ? std::snprintf(buffer, capacity,
-                            "comenrol: unhandled fault: %s at address %0*llX in module '%s': %s",
-                            kind, AddressDigits, printedAddress, module, message)
-            : std::snprintf(buffer, capacity, "comenrol: unhandled fault: %s at address %0*llX: %s",
-                            kind, AddressDigits, printedAddress, message);
-    if (length < 0) {
-        return 0;
+    char where[64];
+    std::snprintf(where, sizeof where, " at address %0*llX", AddressDigits,
+                  static_cast<unsigned long long>(address));
+    ReportText report(buffer, capacity);
+    report.Add("comenrol: unhandled fault: ");
+    report.Add(kind);
+    report.Add(where);
+    if (*module != '\0') {
+        report.Add(" in module '");
+        report.AddName(module);
+        report.Add("'");
     }
-    return static_cast<std::size_t>(length) < capacity ? static_cast<std::size_t>(length)
-                                                       : capacity - 1;
+    report.Add(": ");
+    report.AddName(message);
+    return report.Length();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "modes/per_user_registration.h"
 
 #include "core/per_user_split.h"
+#include "modes/machine_keys.h"
 #include "modes/registry_access.h"
 #include "modes/registry_link.h"
 #include "modes/registry_redirection.h"
@@ -163,7 +164,7 @@ RegistrationResult PerUserRegistration::Around(const CallSpan& span, const Entry
     LSTATUS status = written.Read(machine.Get());
     const PerUserSplit split = SplitForUser(
         {nullptr, &written.machine, nullptr, &written.users, &written.currentConfig},
-        OwnUserKeyName());
+        OwnUserKeyName(), MachineHasKey{});
     if (status == ERROR_SUCCESS) {
         status = WriteKept(split.kept, userClasses.Get());
     }

@@ -4,6 +4,7 @@
 #include "core/pe_version.h"
 #include "core/per_user_split.h"
 #include "core/utf8_text.h"
+#include "modes/machine_keys.h"
 #include "modes/registry_access.h"
 #include "modes/registry_redirection.h"
 #include "modes/scratch_key.h"
@@ -57,8 +58,9 @@ std::vector<RegFileSection> SectionsOf(const RegistryTree (&written)[RootCount],
         }
         return sections;
     }
-    PerUserSplit split = SplitForUser({&written[0], &written[1], &written[2], &written[3], &written[4]},
-                                      OwnUserKeyName());
+    PerUserSplit split =
+        SplitForUser({&written[0], &written[1], &written[2], &written[3], &written[4]},
+                     OwnUserKeyName(), MachineHasKey{});
     for (const std::string& line : split.notKept) {
         lines.push_back({line, std::nullopt, {}});
     }

@@ -1,6 +1,8 @@
 #include "modes/run_containment.h"
 
+#include "modes/user_key_opening.h"
 #include "platform/replaced_imports.h"
+#include "platform/unique_handle.h"
 
 #include <algorithm>
 
@@ -13,6 +15,7 @@ struct Run {
     // Roots the tool does not redirect that the server mapped itself, unmapped at the end.
     std::vector<HKEY> mappedByServer;
     std::string entryPoint;
+    UserKeyOpening userKeys;
 };
 // Not static objects: a server's exit() destroys those before it ends the process.
 Run* run = nullptr;
@@ -45,6 +48,28 @@ LSTATUS WINAPI ComposedOverridePredefKey(HKEY predefined, HKEY key) {
         run->mappedByServer.push_back(predefined);
     }
     return status;
+}
+
+LSTATUS WINAPI ServerOpenCurrentUser(REGSAM access, HKEY* result) {
+    if (run == nullptr) {
+        return RegOpenCurrentUser(access, result);
+    }
+    // The user the thread impersonates, or else the process's.
+    HANDLE token = nullptr;
+    if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token) &&
+        !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return static_cast<LSTATUS>(GetLastError());
+    }
+    const UniqueHandle ownedToken(token);
+    return run->userKeys.Open(token, false, access, result);
+}
+
+LSTATUS WINAPI ServerOpenUserClassesRoot(HANDLE token, DWORD options, REGSAM access,
+                                         HKEY* result) {
+    if (run == nullptr) {
+        return RegOpenUserClassesRoot(token, options, access, result);
+    }
+    return run->userKeys.Open(token, true, access, result);
 }
 
 [[noreturn]] void EndProcessForTheServer() {
@@ -80,13 +105,17 @@ FARPROC AsProcedure(Function function) {
 }  // namespace
 
 RunContainment::RunContainment(std::vector<PredefinedKeyTarget> table, RunEnd end) {
-    run = new Run{std::move(table), std::move(end), {}, {}};
+    run = new Run{std::move(table), std::move(end), {}, {}, {}};
     // Wine's advapi32 and kernel32 export these as stubs of their own in front of kernelbase's,
-    // where Windows forwards them to kernelbase: a server may hold either address, so both are
-    // taken over, and the exporting modules keep theirs, through which the tool's calls go.
+    // where Windows forwards them to kernelbase: a server may hold any of the addresses, so all
+    // are taken over, and the exporting modules keep theirs, through which the tool's calls go.
     imports = new ReplacedImports(std::vector<ImportReplacement>{
         {"RegOverridePredefKey", {"advapi32.dll", "kernelbase.dll"},
          AsProcedure(ComposedOverridePredefKey)},
+        {"RegOpenCurrentUser", {"advapi32.dll", "kernel32.dll", "kernelbase.dll"},
+         AsProcedure(ServerOpenCurrentUser)},
+        {"RegOpenUserClassesRoot", {"advapi32.dll", "kernel32.dll", "kernelbase.dll"},
+         AsProcedure(ServerOpenUserClassesRoot)},
         {"ExitProcess", {"kernel32.dll", "kernelbase.dll"}, AsProcedure(ServerExitProcess)},
         {"TerminateProcess", {"kernel32.dll", "kernelbase.dll"},
          AsProcedure(ServerTerminateProcess)},

@@ -2,7 +2,7 @@
 
 #include "core/scratch_key_name.h"
 #include "modes/registry_access.h"
-#include "platform/unique_handle.h"
+#include "platform/tool_run.h"
 
 #include <optional>
 #include <vector>
@@ -14,53 +14,8 @@ LSTATUS CreateKey(HKEY parent, const wchar_t* name, OwnedRegistryKey& key) {
                            nullptr, key.Receive(), nullptr);
 }
 
-std::uint64_t TimeValue(const FILETIME& time) {
-    return static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
-}
-
-std::optional<std::uint64_t> StartTimeOf(HANDLE process) {
-    FILETIME creation;
-    FILETIME exit;
-    FILETIME kernel;
-    FILETIME user;
-    if (!GetProcessTimes(process, &creation, &exit, &kernel, &user)) {
-        return std::nullopt;
-    }
-    return TimeValue(creation);
-}
-
-ScratchKeyOwner ThisRun() {
-    ScratchKeyOwner run;
-    run.processId = GetCurrentProcessId();
-    run.startTime = StartTimeOf(GetCurrentProcess()).value_or(0);
-    return run;
-}
-
-// A key of a process id in use without a start time cannot be told from a live run's, so it
-// stays.
-bool HasEnded(const ScratchKeyOwner& owner, const ScratchKeyOwner& thisRun) {
-    if (owner.processId == thisRun.processId) {
-        return owner.startTime != thisRun.startTime;
-    }
-    const UniqueHandle process(
-        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, owner.processId));
-    if (process.Get() == nullptr) {
-        // Any other refusal (access denied) is of a process that exists.
-        return GetLastError() == ERROR_INVALID_PARAMETER;
-    }
-    DWORD exitCode = 0;
-    if (GetExitCodeProcess(process.Get(), &exitCode) && exitCode != STILL_ACTIVE) {
-        return true;
-    }
-    if (!owner.startTime) {
-        return false;
-    }
-    const std::optional<std::uint64_t> startTime = StartTimeOf(process.Get());
-    return startTime && *startTime != *owner.startTime;
-}
-
 // Every scratch key below software whose run has ended goes, whatever it holds, links included.
-void RemoveScratchKeysOfEndedRuns(HKEY software, const ScratchKeyOwner& thisRun) {
+void RemoveScratchKeysOfEndedRuns(HKEY software) {
     std::vector<std::wstring> ended;
     wchar_t name[256];
     for (DWORD index = 0;; ++index) {
@@ -70,8 +25,8 @@ void RemoveScratchKeysOfEndedRuns(HKEY software, const ScratchKeyOwner& thisRun)
             break;
         }
         const std::wstring key(name, length);
-        if (const std::optional<ScratchKeyOwner> owner = ScratchKeyOwnerOf(key);
-            owner && HasEnded(*owner, thisRun)) {
+        if (const std::optional<RunIdentity> owner = ScratchKeyOwnerOf(key);
+            owner && HasEnded(*owner)) {
             ended.push_back(key);
         }
     }
@@ -84,10 +39,9 @@ void RemoveScratchKeysOfEndedRuns(HKEY software, const ScratchKeyOwner& thisRun)
 }  // namespace
 
 ScratchKey::ScratchKey() : status_(CreateKey(HKEY_CURRENT_USER, L"Software", software_)) {
-    const ScratchKeyOwner thisRun = ThisRun();
-    name_ = ScratchKeyName(thisRun);
+    name_ = ScratchKeyName(ThisRun());
     if (status_ == ERROR_SUCCESS) {
-        RemoveScratchKeysOfEndedRuns(software_.Get(), thisRun);
+        RemoveScratchKeysOfEndedRuns(software_.Get());
         status_ = CreateKey(software_.Get(), name_.c_str(), key_);
     }
 }

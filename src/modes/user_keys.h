@@ -11,6 +11,8 @@
 // Opens HKCU\Software\Classes, creating it when missing.
 LSTATUS OpenUserClasses(OwnedRegistryKey& classes);
 
-// The user this process runs as, by the name of its key below HKEY_USERS (its SID); empty when
-// unknown.
+// The user a token is for, by the name of its key below HKEY_USERS (its SID).
+LSTATUS UserKeyNameOf(HANDLE token, std::u16string& name);
+
+// The user this process runs as, by the name of its key below HKEY_USERS; empty when unknown.
 std::u16string OwnUserKeyName();

@@ -27,7 +27,17 @@ std::string SystemMessage(DWORD code, const std::string& firstInsert) {
            (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' ')) {
         --length;
     }
-    return WithFirstInsertFilled(Utf8FromWide(std::wstring(text, length)), firstInsert);
+    // Some of the system's texts run over several lines; a line of the tool's holds them as one.
+    std::wstring joined;
+    for (DWORD index = 0; index < length; ++index) {
+        const bool lineEnd = text[index] == L'\r' || text[index] == L'\n';
+        if (!lineEnd) {
+            joined += text[index];
+        } else if (!joined.empty() && joined.back() != L' ') {
+            joined += L' ';
+        }
+    }
+    return WithFirstInsertFilled(Utf8FromWide(joined), firstInsert);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // comenrol on servers nobody here wrote: Wine's dxdiagn.dll, which exports the machine-wide
-// pair only, and qcap.dll, which needs COM initialised.
+// pair only, qcap.dll, which needs COM initialised, and cryptnet.dll, which registers only
+// machine settings, no classes.
 
 #include "programs_under_test.h"
 #include "test_registry.h"
@@ -57,6 +58,32 @@ TEST(WineBuiltInServer, QcapNeedsOleAndTheToolSaysSo) {
     EXPECT_EQ(plain.standardError.substr(plain.standardError.size() - hint.size()), hint);
 
     EXPECT_TRUE(Succeeded(RunComenrol("/ole", serverPath)));
+}
+
+// Wine registers cryptnet.dll in every prefix, whose unregistration opens its machine settings
+// key to take its name out of a value there: in the empty stand-in of /user the key is new, but
+// the machine has it, so the server created nothing.
+const std::wstring RevocationKey =
+    L"Software\\Microsoft\\Cryptography\\OID\\EncodingType 1\\CertDllVerifyRevocation\\DEFAULT";
+
+TEST(WineBuiltInServer, PerUserRunsOfCryptnetNameOnlyWhatItWroteForTheMachine) {
+    const std::wstring serverPath = SystemPath(L"cryptnet.dll");
+    ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, RevocationKey));
+
+    const ChildResult unregistered = RunComenrol("/u /user", serverPath);
+    EXPECT_TRUE(Succeeded(unregistered));
+    EXPECT_EQ(unregistered.standardError, "");
+
+    const ChildResult registered = RunComenrol("/user", serverPath);
+    ASSERT_TRUE(registered.started);
+    EXPECT_EQ(registered.exitStatus, 7u) << Printed(registered);
+    EXPECT_NE(registered.standardError.find(
+                  "comenrol: not kept, values the server wrote for the whole machine: "
+                  "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Cryptography\\OID\\EncodingType "
+                  "1\\CertDllVerifyRevocation\\DEFAULT\r\n"),
+              std::string::npos)
+        << Printed(registered);
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, RevocationKey));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// Servers that try to get out of /user's and /capture:'s redirection, or end the process in the
-// middle of a run: nothing under HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER or HKEY_USERS changes but
-// what the mode keeps for the user, the status and the line say what happened, and no scratch
-// key is left.
+// Servers that try to get out of /user's and /capture:'s redirection, open the user's keys by
+// the functions that find them by name, or end the process in the middle of a run: nothing under
+// HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER or HKEY_USERS changes but what the mode keeps for the
+// user, the status and the line say what happened, and no scratch key is left.
 
 #include "clean_prefix.h"
 #include "file_contents.h"
@@ -41,6 +41,10 @@ const std::string NothingCaptured = "; nothing was captured and no file was writ
 const std::string ClassesStay =
     "; the classes it wrote stay in the user's classes, what else it wrote for the machine was "
     "dropped\r\n";
+
+// Where the user's classes are in the file, as HKEY_CURRENT_USER holds them.
+const std::wstring OpenedUserClasses =
+    L"[HKEY_CURRENT_USER\\Software\\Classes\\ComenrolFixture.OpenedClasses]\r\n@=\"escaped\"";
 
 const EscapeCase EscapeCases[] = {
     {"CaptureClassesRootUnmapped",
@@ -108,6 +112,46 @@ const EscapeCase EscapeCases[] = {
      "",
      {},
      {L"[HKEY_USERS\\.DEFAULT\\Software\\ComenrolFixture Default]\r\n@=\"escaped\""}},
+    {"CaptureCurrentUserOpened",
+     true,
+     "",
+     "open-current-user",
+     0,
+     "",
+     {},
+     {L"[HKEY_CURRENT_USER\\Software\\ComenrolFixture Opened]\r\n@=\"escaped\""}},
+    {"CaptureCurrentUserOpenedThroughLookup",
+     true,
+     "",
+     "open-current-user-looked-up",
+     0,
+     "",
+     {},
+     {L"[HKEY_CURRENT_USER\\Software\\ComenrolFixture Opened]\r\n@=\"escaped\""}},
+    {"CaptureUserClassesOpened",
+     true,
+     "",
+     "open-user-classes",
+     0,
+     "",
+     {},
+     {OpenedUserClasses}},
+    {"CaptureUserClassesOpenedThroughLookup",
+     true,
+     "",
+     "open-user-classes-looked-up",
+     0,
+     "",
+     {},
+     {OpenedUserClasses}},
+    {"CaptureForTheUserUserClassesOpened",
+     true,
+     "/user",
+     "open-user-classes",
+     0,
+     "",
+     {},
+     {OpenedUserClasses}},
     {"CaptureForTheUserCurrentConfig",
      true,
      "/user",
@@ -188,6 +232,22 @@ const EscapeCase EscapeCases[] = {
      7,
      NotKept + "HKEY_USERS\\.DEFAULT\\Software\\ComenrolFixture Default\r\n",
      {},
+     {}},
+    {"UserCurrentUserOpened",
+     false,
+     "/user",
+     "open-current-user",
+     0,
+     "",
+     {L"Software\\ComenrolFixture Opened"},
+     {}},
+    {"UserUserClassesOpened",
+     false,
+     "/user",
+     "open-user-classes",
+     0,
+     "",
+     {L"Software\\Classes\\ComenrolFixture.OpenedClasses"},
      {}},
     {"UserExitProcess",
      false,

@@ -140,6 +140,37 @@ INSTANTIATE_TEST_SUITE_P(Servers, RefusedCapture, testing::ValuesIn(RefusedCases
                              return std::string(info.param.name);
                          });
 
+// What /user does not keep is named a line a key, a line end in a name shown by its number: the
+// raw name would start a line without the tool's prefix.
+const std::string MachineKeysNotKept =
+    "comenrol: not kept, a key the server created for the whole machine: "
+    "HKEY_LOCAL_MACHINE\\Software\\Comenrol<U+000A>Fixture\\Cache\r\n"
+    "comenrol: not kept, values the server wrote for the whole machine: "
+    "HKEY_LOCAL_MACHINE\\Software\\Comenrol<U+000A>Fixture\\Settings\r\n";
+
+struct PerUserRunCase {
+    const char* name;
+    bool capture;  // /capture:FILE /user, else /user
+};
+
+class MachineKeysWithALineFeed : public HostileServer,
+                                 public testing::WithParamInterface<PerUserRunCase> {};
+
+TEST_P(MachineKeysWithALineFeed, AreNamedOneLineEach) {
+    const ChildResult result =
+        Run(GetParam().capture ? "/capture:\"" + File() + "\" /user" : "/user", "machine-key-lf");
+    EXPECT_TRUE(ExitedWith(result, 7));
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError, MachineKeysNotKept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, MachineKeysWithALineFeed,
+                         testing::Values(PerUserRunCase{"User", false},
+                                         PerUserRunCase{"CaptureForUser", true}),
+                         [](const testing::TestParamInfo<PerUserRunCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 struct LinkForTheUserCase {
     const char* name;
     const char* action;

@@ -4,6 +4,7 @@
 // back from it.
 
 #include "core/reg_file_limits.h"
+#include "core/shown_name.h"
 #include "core/reg_file_writer.h"
 #include "property_check.h"
 #include "reg_file_reader.h"
@@ -181,8 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(refusal.has_value() == unholdable,
           "a tree is refused exactly when it holds a link or a name the file cannot carry");
     if (refusal) {
-        Check(PrintableOnOneLine(PrintableName(refusal->keyPath)) &&
-                  PrintableOnOneLine(PrintableName(refusal->valueName)),
+        Check(PrintableOnOneLine(ShownName(refusal->keyPath)) &&
+                  PrintableOnOneLine(ShownName(refusal->valueName)),
               "the names of a refusal are shown on one line");
         return 0;
     }

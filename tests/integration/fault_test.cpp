@@ -70,6 +70,10 @@ const FaultCase faultCases[] = {
      "throw-runtime-error", "", "DllRegisterServerForUser", "fixture server failed"},
     {"StandardExceptionLongerThanTheOutputBuffer", "comenrol \"{servers}\\fixture_both.dll\"",
      "throw-runtime-error", LongMessage, "DllRegisterServerForUser", LongMessage},
+    // A server's text is shown on one line, as every name is.
+    {"StandardExceptionTextOnOneLine", "comenrol \"{servers}\\fixture_both.dll\"",
+     "throw-runtime-error", "first\nsecond\r\nthird\x7F", "DllRegisterServerForUser",
+     R"(first<U\+000A>second<U\+000D><U\+000A>third<U\+007F>)"},
     {"OtherCppException", "comenrol /u \"{servers}\\fixture_both.dll\"", "throw-int", "",
      "DllUnregisterServerForUser", R"(Unknown C\+\+ exception)"},
 };

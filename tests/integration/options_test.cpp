@@ -48,6 +48,9 @@ const OptionWrongUseCase optionWrongUseCases[] = {
      "comenrol: '/capture:' needs a file name after the colon"},
     {"RegisterAndUnregisterForUser", "comenrol /user /r /u \"{servers}\\fixture_both.dll\"",
      "comenrol: '/u' cannot go with '/r'"},
+    // The argument is echoed by the rule of every name, so that the line stays one.
+    {"UnknownSwitchWithALineFeed", "comenrol /user \"/x\ny\" \"{servers}\\fixture_both.dll\"",
+     "comenrol: '/x<U+000A>y' is not a switch of comenrol"},
 };
 
 using OptionWrongUse = ComenrolCases<OptionWrongUseCase>;

@@ -59,7 +59,7 @@ fs::path PackageCopyWithout(const fs::path& leftOut) {
     fs::create_directories(copy);
     for (const fs::directory_entry& entry : fs::directory_iterator(PackageFolder())) {
         if (entry.path().filename() != leftOut.filename()) {
-            fs::copy_file(entry.path(), copy / entry.path().filename());
+            fs::copy(entry.path(), copy / entry.path().filename(), fs::copy_options::recursive);
         }
     }
     return copy;

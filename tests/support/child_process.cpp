@@ -170,6 +170,8 @@ ChildResult RunChild(const ChildLaunch& launch) {
         outputReader.emplace(std::move(outputPipe.read));
     }
 
+    if (launch.whileRunning)
+        launch.whileRunning(processHandle.Get());
     if (WaitForSingleObject(processHandle.Get(), launch.timeoutMilliseconds) != WAIT_OBJECT_0) {
         result.timedOut = true;
         TerminateProcess(processHandle.Get(), 255);

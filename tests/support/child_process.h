@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -25,6 +26,9 @@ struct ChildLaunch {
     std::map<std::string, std::string> environment;
     OutputTarget standardOutput = OutputTarget::CapturedPipe;
     DWORD timeoutMilliseconds = 60000;
+    // Called with the child's process once it has started, before it is waited for: for a test
+    // that acts on the running child.
+    std::function<void(HANDLE process)> whileRunning;
 };
 
 struct ChildResult {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct SplitCase {
     // "SECTION <- first subkey of the kept tree" for each kept section, in order.
     std::vector<std::string> kept;
     std::vector<std::string> notKept;
+    // The keys the machine has already, by their full names.
+    std::set<std::u16string> onTheMachine = {};
 };
 
 std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
@@ -61,7 +64,9 @@ TEST_P(PerUserSplitOfWrites, KeepsTheUsersKeysAndNamesTheRestByOneRule) {
     const PerUserSplit result =
         SplitForUser({&split.classesRoot, &split.localMachine, &split.currentUser, &split.users,
                       &split.currentConfig},
-                     OwnUser);
+                     OwnUser, [&split](const std::u16string& fullName) {
+                         return split.onTheMachine.count(fullName) != 0;
+                     });
     EXPECT_EQ(Described(result.kept), split.kept);
     EXPECT_EQ(result.notKept, split.notKept);
 }
@@ -121,12 +126,41 @@ INSTANTIATE_TEST_SUITE_P(
                   Key(u"", {Key(u"S-1-5-21-9-9-9-1001", {Key(u"Software", {}, true)})}),
                   Key(u""),
                   {UserClasses + " <- (nothing)", CurrentUser + " <- (nothing)"},
-                  {Values + "HKEY_USERS\\S-1-5-21-9-9-9-1001\\Software"}}),
+                  {Values + "HKEY_USERS\\S-1-5-21-9-9-9-1001\\Software"}},
+        // The stand-ins start empty: a key the server only opened is new in them, not on the
+        // machine. Values it wrote into a key the machine has are its own all the same.
+        SplitCase{"KeysTheMachineHasAreNotCreated",
+                  Key(u""),
+                  Key(u"", {Key(u"Software", {Key(u"Vendor", {Key(u"Opened"), Key(u"New"),
+                                                              Key(u"Written", {}, true)})})}),
+                  Key(u""),
+                  Key(u"", {Key(u".DEFAULT", {Key(u"Opened")})}),
+                  Key(u"", {Key(u"System", {Key(u"Opened")})}),
+                  {UserClasses + " <- (nothing)", CurrentUser + " <- (nothing)"},
+                  {Created + "HKEY_LOCAL_MACHINE\\Software\\Vendor\\New",
+                   Values + "HKEY_LOCAL_MACHINE\\Software\\Vendor\\Written"},
+                  {u"HKEY_LOCAL_MACHINE\\Software", u"HKEY_LOCAL_MACHINE\\Software\\Vendor",
+                   u"HKEY_LOCAL_MACHINE\\Software\\Vendor\\Opened",
+                   u"HKEY_LOCAL_MACHINE\\Software\\Vendor\\Written",
+                   u"HKEY_USERS\\.DEFAULT\\Opened", u"HKEY_CURRENT_CONFIG\\System\\Opened"}},
+        // A line end in a name would start a line without the tool's prefix.
+        SplitCase{"NamesOnOneLine",
+                  Key(u""),
+                  Key(u"", {Key(u"Software", {Key(u"a\nb", {}, true), Key(u"c\rd"),
+                                              Link(u"e\x7F\xD800")})}),
+                  Key(u""),
+                  Key(u""),
+                  Key(u""),
+                  {UserClasses + " <- (nothing)", CurrentUser + " <- (nothing)"},
+                  {Values + "HKEY_LOCAL_MACHINE\\Software\\a<U+000A>b",
+                   Created + "HKEY_LOCAL_MACHINE\\Software\\c<U+000D>d",
+                   Linked + "HKEY_LOCAL_MACHINE\\Software\\e<U+007F><U+D800>"}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 TEST(PerUserSplitOfWrites, KeepsNothingBelowUsersWhenTheUserIsUnknown) {
     const RegistryTree users = Key(u"", {Key(OwnUser, {Key(u"Environment", {}, true)})});
-    const PerUserSplit result = SplitForUser({nullptr, nullptr, nullptr, &users, nullptr}, u"");
+    const PerUserSplit result = SplitForUser({nullptr, nullptr, nullptr, &users, nullptr}, u"",
+                                             [](const std::u16string&) { return false; });
     EXPECT_TRUE(result.kept.empty());
     EXPECT_EQ(result.notKept,
               std::vector<std::string>{Values + "HKEY_USERS\\" + Narrow(OwnUser) + "\\Environment"});

@@ -1,4 +1,5 @@
 #include "core/reg_file_limits.h"
+#include "core/shown_name.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ class RegFileName : public testing::TestWithParam<NameCase> {};
 
 TEST_P(RegFileName, IsHeldOrShownWithWhatItCannotHold) {
     EXPECT_EQ(RegFileCanHoldName(GetParam().registryName), GetParam().held);
-    EXPECT_EQ(PrintableName(GetParam().registryName), GetParam().printable);
+    EXPECT_EQ(ShownName(GetParam().registryName), GetParam().printable);
 }
 
 INSTANTIATE_TEST_SUITE_P(

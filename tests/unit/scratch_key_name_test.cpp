@@ -17,7 +17,7 @@ struct OwnerCase {
 class ScratchKeyNames : public testing::TestWithParam<OwnerCase> {};
 
 TEST_P(ScratchKeyNames, SayWhichRunMadeThem) {
-    const std::optional<ScratchKeyOwner> owner = ScratchKeyOwnerOf(GetParam().keyName);
+    const std::optional<RunIdentity> owner = ScratchKeyOwnerOf(GetParam().keyName);
     ASSERT_EQ(owner.has_value(), GetParam().ours);
     if (owner) {
         EXPECT_EQ(owner->processId, GetParam().processId);

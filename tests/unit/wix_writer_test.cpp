@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                       " exactly: its data is not a string of characters XML holds, ended by one "
                       "zero"},
         ValueCase{"NoncharacterInAName", {u"\xFFFF", RegDword, {1, 0, 0, 0}}, Expect::Refused,
-                  "nothing captured, a WiX source cannot hold the value \"\xEF\xBF\xBF\" of " +
+                  "nothing captured, a WiX source cannot hold the value \"<U+FFFF>\" of " +
                       Key + " exactly: its name holds a character XML cannot"},
         ValueCase{"ShortDword", {u"D", RegDword, {1, 0, 0}}, Expect::Refused,
                   "nothing captured, a WiX source cannot hold the value \"D\" of " + Key +
