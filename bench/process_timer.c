@@ -6,7 +6,8 @@
 // Prints one tab-separated line per command: name runs median q1 q3 min max, in milliseconds;
 // with /samples, name and every run's time in order of size instead, so that runs taken in turns
 // with the commands of another prefix can be pooled.
-// Every run must exit with 0; the first that does not ends the timing with exit status 1.
+// Every run must exit with 0, or with N for a name given as name:N (a capture that names what it
+// leaves out ends with 7); the first that does not ends the timing with exit status 1.
 
 #include <windows.h>
 
@@ -17,6 +18,7 @@
 typedef struct {
     const char* name;
     const char* commandLine;
+    DWORD exitStatus;
     double* milliseconds;
 } Contender;
 
@@ -64,7 +66,7 @@ static BOOL TimeOneRun(const Contender* contender, double* milliseconds) {
     GetExitCodeProcess(process.hProcess, &exitCode);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    if (exitCode != 0) {
+    if (exitCode != contender->exitStatus) {
         fprintf(stderr, "process_timer: %s (%s) exited with 0x%lx\n", contender->name,
                 contender->commandLine, exitCode);
         return FALSE;
@@ -117,7 +119,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (int index = 0; index < contenderCount; ++index) {
-        contenders[index].name = argv[3 + 2 * index];
+        char* name = argv[3 + 2 * index];
+        char* status = strchr(name, ':');
+        if (status != NULL) {
+            *status = '\0';
+            contenders[index].exitStatus = (DWORD)strtoul(status + 1, NULL, 10);
+        }
+        contenders[index].name = name;
         contenders[index].commandLine = argv[4 + 2 * index];
         contenders[index].milliseconds = calloc((size_t)runs, sizeof(double));
         if (contenders[index].milliseconds == NULL) {

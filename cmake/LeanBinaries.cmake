@@ -1,7 +1,15 @@
 # What the tool's own code is compiled with, so that only what it uses goes into comenrol.exe:
 # optimised for size (the time is the loader's and the server's, not the tool's: bench/run
-# measures it), and with the settings of lean_library.h forced in. The C++ runtime's faults,
-# whose own versions would bring in much of the rest, are defined in guard/runtime_faults.cpp.
+# measures it), each function and datum in a section of its own for the link to drop what
+# nothing calls, and with the settings of lean_library.h forced in. The C++ runtime's faults,
+# whose own versions would bring in much of the rest, are defined in guard/runtime_faults.cpp,
+# and what the runtime needs of the threads library in guard/runtime_threads.cpp. The tool's
+# function-local statics are first reached on its main thread, so their initialisation needs no
+# lock, which would bring in the threads library's condition variables.
 add_compile_options(
     $<$<AND:$<CONFIG:Release>,$<COMPILE_LANGUAGE:CXX>>:-Os>
+    $<$<CONFIG:Release>:-ffunction-sections>
+    $<$<CONFIG:Release>:-fdata-sections>
+    $<$<COMPILE_LANGUAGE:CXX>:-fno-threadsafe-statics>
+    -fno-ident
     $<$<COMPILE_LANGUAGE:CXX>:-include${CMAKE_CURRENT_LIST_DIR}/lean_library.h>)

@@ -54,6 +54,9 @@ ExitStatus ExitStatusFor(RegistrationOutcome outcome) {
 }
 
 RegistrationResult RunRegistration(const Command& command) {
+    if (std::optional<ReportLine> refusal = RefusalBeforeLoad(command)) {
+        return ToolFailure(std::move(*refusal));
+    }
     RegistrationOptions options;
     if (command.initializeOle) {
         if (std::optional<ReportLine> failure = InitializeOle()) {

@@ -87,6 +87,12 @@ std::string TakeSwitch(const std::string& argument, Command& command, SwitchesGi
         if (!repeated && command.captureFile->empty()) {
             return "needs a file name after the colon";
         }
+        // Windows drops these from a file's name, so FILE would be written under another name,
+        // in the format of another extension or over another file.
+        if (!repeated && (command.captureFile->back() == '.' || command.captureFile->back() == ' ')) {
+            return std::string("ends in a ") + (command.captureFile->back() == '.' ? "dot" : "space") +
+                   ", which Windows drops from a file's name";
+        }
     } else {
         return "is not a switch of comenrol";
     }

@@ -1,6 +1,7 @@
 #include "guard/cxx_exception_bridge.h"
 
 #include "platform/tool_directory.h"
+#include "platform/tool_files.h"
 #include "platform/wide_text.h"
 
 #include <windows.h>
@@ -9,15 +10,12 @@
 
 namespace {
 
-// The bridge's file name in the tool's folder, and the runtime modules whose presence in the
-// process means a server brought the MinGW C++ runtime along. Each architecture has its own
-// bridge, named apart so the two cannot be mixed up, and its own unwinder DLL: DWARF-2 tables
-// on x86, SEH on x64.
+// The runtime modules whose presence in the process means a server brought the MinGW C++ runtime
+// along. Each architecture has its own bridge (platform/tool_files.h), named apart so the two
+// cannot be mixed up, and its own unwinder DLL: DWARF-2 tables on x86, SEH on x64.
 #if defined(_WIN64)
-constexpr const wchar_t* BridgeFileName = L"comenrol64_bridge.dll";
 constexpr const char* CppRuntimeModuleNames[] = {"libstdc++-6.dll", "libgcc_s_seh-1.dll"};
 #else
-constexpr const wchar_t* BridgeFileName = L"comenrol_bridge.dll";
 constexpr const char* CppRuntimeModuleNames[] = {"libstdc++-6.dll", "libgcc_s_dw2-1.dll"};
 #endif
 

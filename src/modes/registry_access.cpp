@@ -43,58 +43,75 @@ LSTATUS OpenSubkey(HKEY key, const wchar_t* name, REGSAM access, OwnedRegistryKe
 }
 
 // A link holds its target's path in this value, which is how a key opened as itself shows it.
-bool IsLink(HKEY key) {
-    DWORD type = REG_NONE;
-    return RegQueryValueExW(key, L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) ==
-               ERROR_SUCCESS &&
-           type == REG_LINK;
+bool IsLinkValue(const RegistryValueData& value) {
+    return value.type == REG_LINK && SameRegistryName(value.name, u"SymbolicLinkValue");
 }
 
-// The values of key and the names of its subkeys.
-LSTATUS ReadKey(HKEY key, RegistryTree& tree, std::vector<std::wstring>& subkeyNames) {
-    DWORD subkeyCount = 0;
-    DWORD longestSubkeyName = 0;
-    DWORD valueCount = 0;
-    DWORD longestValueName = 0;
-    DWORD longestValueData = 0;
-    LSTATUS status =
-        RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeyCount, &longestSubkeyName, nullptr,
-                         &valueCount, &longestValueName, &longestValueData, nullptr, nullptr);
-    if (status != ERROR_SUCCESS) {
-        return status;
-    }
-    std::vector<wchar_t> name(std::max(longestSubkeyName, longestValueName) + 1);
-    std::vector<BYTE> data(longestValueData + 1);
-    for (DWORD index = 0; index < valueCount; ++index) {
-        DWORD nameLength = static_cast<DWORD>(name.size());
-        DWORD dataSize = static_cast<DWORD>(data.size());
-        DWORD type = 0;
-        status = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type, data.data(),
-                               &dataSize);
+// What one walk reads keys into: the buffers grow to the longest name and data met so far, so
+// that a key costs one RegQueryInfoKey and one call per value and subkey.
+class KeyReader {
+public:
+    // The values of key and the names of its subkeys; a link gets neither.
+    LSTATUS Read(HKEY key, RegistryTree& tree, std::vector<std::wstring>& subkeyNames) {
+        DWORD subkeyCount = 0;
+        DWORD longestSubkeyName = 0;
+        DWORD valueCount = 0;
+        DWORD longestValueName = 0;
+        DWORD longestValueData = 0;
+        LSTATUS status = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeyCount,
+                                          &longestSubkeyName, nullptr, &valueCount,
+                                          &longestValueName, &longestValueData, nullptr, nullptr);
         if (status != ERROR_SUCCESS) {
             return status;
         }
-        RegistryValueData value;
-        value.name = Utf16FromWide(std::wstring(name.data(), nameLength));
-        value.type = type;
-        value.data.assign(data.begin(), data.begin() + dataSize);
-        tree.values.push_back(std::move(value));
-    }
-    for (DWORD index = 0; index < subkeyCount; ++index) {
-        DWORD nameLength = static_cast<DWORD>(name.size());
-        status =
-            RegEnumKeyExW(key, index, name.data(), &nameLength, nullptr, nullptr, nullptr, nullptr);
-        if (status != ERROR_SUCCESS) {
-            return status;
+        Reserve(std::max(longestSubkeyName, longestValueName) + 1, longestValueData + 1);
+        for (DWORD index = 0; index < valueCount; ++index) {
+            DWORD nameLength = static_cast<DWORD>(name_.size());
+            DWORD dataSize = static_cast<DWORD>(data_.size());
+            DWORD type = 0;
+            status = RegEnumValueW(key, index, name_.data(), &nameLength, nullptr, &type,
+                                   data_.data(), &dataSize);
+            if (status != ERROR_SUCCESS) {
+                return status;
+            }
+            RegistryValueData& value = tree.values.emplace_back();
+            value.name.assign(name_.data(), name_.data() + nameLength);
+            value.type = type;
+            if (IsLinkValue(value)) {
+                tree.values.clear();
+                tree.link = true;
+                return ERROR_SUCCESS;
+            }
+            value.data.assign(data_.data(), data_.data() + dataSize);
         }
-        subkeyNames.emplace_back(name.data(), nameLength);
+        for (DWORD index = 0; index < subkeyCount; ++index) {
+            DWORD nameLength = static_cast<DWORD>(name_.size());
+            status = RegEnumKeyExW(key, index, name_.data(), &nameLength, nullptr, nullptr,
+                                   nullptr, nullptr);
+            if (status != ERROR_SUCCESS) {
+                return status;
+            }
+            subkeyNames.emplace_back(name_.data(), nameLength);
+        }
+        return ERROR_SUCCESS;
     }
-    return ERROR_SUCCESS;
-}
 
-}  // namespace
+private:
+    void Reserve(std::size_t nameLength, std::size_t dataSize) {
+        if (name_.size() < nameLength) {
+            name_.resize(nameLength);
+        }
+        if (data_.size() < dataSize) {
+            data_.resize(dataSize);
+        }
+    }
 
-LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree) {
+    std::vector<wchar_t> name_;
+    std::vector<BYTE> data_;
+};
+
+// Reads the tree below key; with deleting, each key read goes once its subkeys have, key too.
+LSTATUS WalkRegistryTree(HKEY key, RegistryTree& tree, bool deleting) {
     // The keys on the way down, each open with the names of its subkeys still to be read. A key
     // is finished before its next sibling is added to its parent, so that no pointer into a
     // parent's subkeys moves while it is in use.
@@ -104,22 +121,29 @@ LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree) {
         std::vector<std::wstring> subkeyNames;
         std::size_t next = 0;
     };
+    const REGSAM access = deleting ? KEY_READ | DELETE : KEY_READ;
+    KeyReader reader;
     std::vector<Level> levels;
     levels.push_back({OwnedRegistryKey(), &tree, {}});
-    if (const LSTATUS status = ReadKey(key, tree, levels.back().subkeyNames);
+    if (const LSTATUS status = reader.Read(key, tree, levels.back().subkeyNames);
         status != ERROR_SUCCESS) {
         return status;
     }
     while (!levels.empty()) {
         Level& level = levels.back();
+        const HKEY levelKey = level.key.Get() != nullptr ? level.key.Get() : key;
         if (level.next == level.subkeyNames.size()) {
+            // A key that cannot go yet, one with a subkey this user may not read, is left to the
+            // deletion of the whole scratch key.
+            if (deleting) {
+                DeleteOpenKey(levelKey);
+            }
             levels.pop_back();
             continue;
         }
         const std::wstring& name = level.subkeyNames[level.next++];
-        const HKEY parent = level.key.Get() != nullptr ? level.key.Get() : key;
         OwnedRegistryKey subkey;
-        LSTATUS status = OpenSubkey(parent, name.c_str(), KEY_READ, subkey);
+        LSTATUS status = OpenSubkey(levelKey, name.c_str(), access, subkey);
         // A key this user may not read, which only the server can have made so, is left out
         // rather than ending the walk.
         if (status == ERROR_ACCESS_DENIED) {
@@ -133,12 +157,8 @@ LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree) {
         }
         level.tree->subkeys.push_back({Utf16FromWide(name), {}, {}});
         RegistryTree& subtree = level.tree->subkeys.back();
-        if (IsLink(subkey.Get())) {
-            subtree.link = true;
-            continue;
-        }
         std::vector<std::wstring> subkeyNames;
-        status = ReadKey(subkey.Get(), subtree, subkeyNames);
+        status = reader.Read(subkey.Get(), subtree, subkeyNames);
         if (status != ERROR_SUCCESS) {
             return status;
         }
@@ -146,6 +166,12 @@ LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree) {
     }
     return ERROR_SUCCESS;
 }
+
+}  // namespace
+
+LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree) { return WalkRegistryTree(key, tree, false); }
+
+LSTATUS TakeRegistryTree(HKEY key, RegistryTree& tree) { return WalkRegistryTree(key, tree, true); }
 
 LSTATUS WriteRegistryTree(HKEY key, const RegistryTree& tree) {
     // The keys on the way down, each open with the index of its next subtree; a link is left out.

@@ -15,6 +15,10 @@ std::u16string Utf16FromWide(const std::wstring& text);
 // Everything below key that this user may read; the tree's own name is left empty.
 LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree);
 
+// Reads as ReadRegistryTree does and deletes each key read, key itself too, in the same walk:
+// key must be open with DELETE access. What cannot go is left where it was.
+LSTATUS TakeRegistryTree(HKEY key, RegistryTree& tree);
+
 // Creates every subkey of tree below key and sets every value, keeping what key already holds.
 LSTATUS WriteRegistryTree(HKEY key, const RegistryTree& tree);
 

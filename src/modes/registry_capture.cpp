@@ -72,8 +72,8 @@ CapturedServer ServerOf(const std::wstring& file, const std::string& captureFile
     CapturedServer server;
     server.file = Utf16FromUtf8(captureFile);
     server.path = Utf16FromWide(file);
-    const std::optional<std::string> image = ReadFileBytes(Utf8FromWide(file));
-    if (const auto version = image ? ReadPeFileVersion(*image) : std::nullopt) {
+    const MappedFile image(file);
+    if (const auto version = ReadPeFileVersion(image.Bytes())) {
         server.version = Utf16FromUtf8(PeFileVersionText(*version));
     }
     const DWORD size = GetShortPathNameW(file.c_str(), nullptr, 0);
@@ -117,28 +117,29 @@ RegistrationResult RegistryCapture::Around(const CallSpan& span, const EntryPoin
     }
     RegistryTree written[RootCount];
     for (std::size_t index = 0; index < RootCount; ++index) {
-        if (const LSTATUS status = ReadRegistryTree(standIns[index].Get(), written[index]);
+        if (const LSTATUS status = TakeRegistryTree(standIns[index].Get(), written[index]);
             status != ERROR_SUCCESS) {
             return ToolFailure(CannotLine("read what the server wrote", status), std::move(result));
         }
     }
-    // Each line from here on names something the file leaves out.
-    const std::size_t linesBefore = result.lines.size();
-    const std::vector<WrittenSection> sections = SectionsOf(written, perUser_, result.lines);
+    // What the file leaves out is named only once the file is written.
+    std::vector<ReportLine> leftOut;
+    const std::vector<WrittenSection> sections = SectionsOf(written, perUser_, leftOut);
     const CaptureResult capture =
         WriteCapture(sections, ServerOf(span.serverFile, file_, perUser_), file_);
     if (const auto* refusal = std::get_if<CaptureRefusal>(&capture)) {
         return ToolFailure({refusal->line, std::nullopt, {}}, std::move(result));
     }
     const CaptureDocument& document = std::get<CaptureDocument>(capture);
-    for (const std::string& line : document.leftOut) {
-        result.lines.push_back({line, std::nullopt, {}});
-    }
     if (std::optional<ReportLine> failure = WriteFileWhole(file_, document.bytes)) {
         return ToolFailure(std::move(*failure), std::move(result));
     }
-    if (result.lines.size() > linesBefore) {
+    for (const std::string& line : document.leftOut) {
+        leftOut.push_back({line, std::nullopt, {}});
+    }
+    if (!leftOut.empty()) {
         result.outcome = RegistrationOutcome::KeysNotKept;
+        result.lines.insert(result.lines.end(), leftOut.begin(), leftOut.end());
     }
     return result;
 }

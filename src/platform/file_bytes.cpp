@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 namespace {
 
 // Larger files are no DLL a server ships with; they are left unread.
@@ -28,4 +30,26 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
         return std::nullopt;
     }
     return bytes;
+}
+
+MappedFile::MappedFile(const std::wstring& path)
+    : file_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    LARGE_INTEGER size;
+    if (!file_.Valid() || !GetFileSizeEx(file_.Get(), &size) || size.QuadPart == 0 ||
+        static_cast<unsigned long long>(size.QuadPart) > SIZE_MAX) {
+        return;
+    }
+    mapping_.Reset(CreateFileMappingW(file_.Get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+    if (!mapping_.Valid()) {
+        return;
+    }
+    view_ = static_cast<const char*>(MapViewOfFile(mapping_.Get(), FILE_MAP_READ, 0, 0, 0));
+    size_ = view_ != nullptr ? static_cast<std::size_t>(size.QuadPart) : 0;
+}
+
+MappedFile::~MappedFile() {
+    if (view_ != nullptr) {
+        UnmapViewOfFile(view_);
+    }
 }

@@ -2,7 +2,7 @@
 
 #include "platform/ntdll_function.h"
 
-#include <tlhelp32.h>
+#include <winternl.h>
 
 #include <algorithm>
 
@@ -134,19 +134,51 @@ FARPROC WINAPI ReplacingGetProcAddress(HMODULE module, LPCSTR name) {
     return replacement != nullptr ? replacement : found;
 }
 
+using QueryProcess = LONG(NTAPI*)(HANDLE process, PROCESSINFOCLASS kind, void* information,
+                                  ULONG size, ULONG* returned);
+
+// The loader's own list, read in place: a snapshot of it through the system costs Wine a server
+// request for each read of this process's memory. Called with the loader's lock held.
 void PatchLoadedModules() {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId());
-    if (snapshot == INVALID_HANDLE_VALUE) {
+    const auto query = NtdllFunction<QueryProcess>("NtQueryInformationProcess");
+    PROCESS_BASIC_INFORMATION process{};
+    if (query == nullptr || query(GetCurrentProcess(), ProcessBasicInformation, &process,
+                                  sizeof process, nullptr) < 0) {
         return;
     }
-    MODULEENTRY32W module{};
-    module.dwSize = sizeof module;
-    for (BOOL more = Module32FirstW(snapshot, &module); more;
-         more = Module32NextW(snapshot, &module)) {
-        PatchImports(module.hModule);
+    const LIST_ENTRY* modules = &process.PebBaseAddress->Ldr->InMemoryOrderModuleList;
+    for (const LIST_ENTRY* link = modules->Flink; link != modules; link = link->Flink) {
+        const auto* module = CONTAINING_RECORD(link, LDR_DATA_TABLE_ENTRY, InMemoryOrderLinks);
+        PatchImports(static_cast<HMODULE>(module->DllBase));
     }
-    CloseHandle(snapshot);
 }
+
+// Held while the modules loaded so far are patched and the notification of later ones is set up,
+// so that no module is loaded in between; the loader holds it while it notifies, so it is taken
+// before the replacements' own lock.
+class LoaderLock {
+public:
+    LoaderLock() {
+        if (lock_ != nullptr && unlock_ != nullptr) {
+            locked_ = lock_(0, nullptr, &cookie_) >= 0;
+        }
+    }
+    LoaderLock(const LoaderLock&) = delete;
+    LoaderLock& operator=(const LoaderLock&) = delete;
+    ~LoaderLock() {
+        if (locked_) {
+            unlock_(0, cookie_);
+        }
+    }
+
+private:
+    using Lock = LONG(NTAPI*)(ULONG flags, ULONG* state, ULONG_PTR* cookie);
+    using Unlock = LONG(NTAPI*)(ULONG flags, ULONG_PTR cookie);
+    const Lock lock_ = NtdllFunction<Lock>("LdrLockLoaderLock");
+    const Unlock unlock_ = NtdllFunction<Unlock>("LdrUnlockLoaderLock");
+    ULONG_PTR cookie_ = 0;
+    bool locked_ = false;
+};
 
 }  // namespace
 
@@ -169,6 +201,7 @@ ReplacedImports::ReplacedImports(const std::vector<ImportReplacement>& replaceme
             }
         }
     }
+    const LoaderLock loader;
     AcquireSRWLockExclusive(&lock);
     active = replacing;
     PatchLoadedModules();

@@ -2,15 +2,19 @@
 
 #include <windows.h>
 
-std::wstring ToolDirectory() {
+std::wstring ToolExecutable() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
         if (length < path.size()) {
             path.resize(length);
-            break;
+            return path;
         }
         path.resize(path.size() * 2);
     }
+}
+
+std::wstring ToolDirectory() {
+    const std::wstring path = ToolExecutable();
     return path.substr(0, path.find_last_of(L'\\'));
 }

@@ -3,6 +3,7 @@
 #include "core/pe_image.h"
 #include "platform/own_machine.h"
 #include "platform/tool_directory.h"
+#include "platform/tool_files.h"
 #include "platform/unique_handle.h"
 #include "platform/wide_command_line.h"
 #include "platform/wide_text.h"
@@ -16,10 +17,8 @@ namespace {
 
 #if defined(_WIN64)
 constexpr WORD TwinMachine = IMAGE_FILE_MACHINE_I386;
-constexpr const wchar_t* TwinFileName = L"comenrol.exe";
 #else
 constexpr WORD TwinMachine = IMAGE_FILE_MACHINE_AMD64;
-constexpr const wchar_t* TwinFileName = L"comenrol64.exe";
 #endif
 
 // Set in the twin's environment, so that the twin never hands a library back.

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -311,6 +313,120 @@ TEST_F(CaptureMode, FileOfTheLongestPathWindowsAcceptsIsWritten) {
     EXPECT_EQ(ReadWholeFile(longest),
               Utf16FileBytes(SampleRegText(SampleCaptureCases[0].parents,
                                            SampleCaptureCases[0].classes, server)));
+}
+
+// Where FILE is looked for: the test's own folder, and the folder of the tool, which holds both
+// tools and their bridges.
+struct FileNamePlaces {
+    std::string folder;
+    std::string tools;
+};
+
+std::string WithForwardSlashes(std::string path) {
+    for (char& character : path) {
+        if (character == '\\') {
+            character = '/';
+        }
+    }
+    return path;
+}
+
+std::string ShortPathOf(const std::string& path) {
+    char shortPath[MAX_PATH];
+    const DWORD length = GetShortPathNameA(path.c_str(), shortPath, MAX_PATH);
+    return length == 0 || length >= MAX_PATH ? path : std::string(shortPath, length);
+}
+
+struct FileNameCase {
+    const char* name;
+    std::string (*file)(const FileNamePlaces& places);
+    DWORD status;
+    // What standard error starts with, after "comenrol: '/capture:FILE' " or "comenrol: cannot
+    // write 'FILE': "; empty for a file that is written.
+    const char* reason;
+};
+
+const char* const EndsInADot = "ends in a dot, which Windows drops from a file's name";
+const char* const EndsInASpace = "ends in a space, which Windows drops from a file's name";
+const char* const InUse = "Access denied";
+
+const FileNameCase FileNameCases[] = {
+    {"EndingInADot", [](const FileNamePlaces& at) { return at.folder + "\\keys.wxs."; }, 2,
+     EndsInADot},
+    {"EndingInASpace", [](const FileNamePlaces& at) { return at.folder + "\\keys.reg "; }, 2,
+     EndsInASpace},
+    {"ToolByFullPath", [](const FileNamePlaces& at) { return at.tools + "\\comenrol.exe"; }, 1,
+     InUse},
+    {"ToolInAnotherCase", [](const FileNamePlaces& at) { return at.tools + "\\COMENROL.EXE"; },
+     1, InUse},
+    {"BridgeWithForwardSlashes",
+     [](const FileNamePlaces& at) { return WithForwardSlashes(at.tools + "\\comenrol_bridge.dll"); },
+     1, InUse},
+    {"BridgeByItsShortName",
+     [](const FileNamePlaces& at) { return ShortPathOf(at.tools + "\\comenrol_bridge.dll"); }, 1,
+     InUse},
+    {"TwinByFullPath", [](const FileNamePlaces& at) { return at.tools + "\\comenrol64.exe"; }, 1,
+     InUse},
+    {"TwinsBridgeByFullPath",
+     [](const FileNamePlaces& at) { return at.tools + "\\comenrol64_bridge.dll"; }, 1, InUse},
+    {"GoodName", [](const FileNamePlaces& at) { return at.folder + "\\v1.2 keys.reg"; }, 0, ""},
+};
+
+class CaptureFileName : public CaptureMode, public testing::WithParamInterface<FileNameCase> {};
+
+// A refused FILE is refused before the server is loaded, and nothing is written: not under the
+// name given, not under the name Windows makes of it, not over the tool's files.
+TEST_P(CaptureFileName, IsRefusedBeforeTheServerIsLoadedOrWritten) {
+    const std::string folder = File().substr(0, File().rfind('\\'));
+    const std::string tools = Narrow(ToolPath().substr(0, ToolPath().rfind(L'\\')));
+    const std::string file = GetParam().file({folder, tools});
+    const std::vector<std::string> toolFiles = {"comenrol.exe", "comenrol_bridge.dll",
+                                                "comenrol64.exe", "comenrol64_bridge.dll"};
+    std::vector<std::string> before;
+    for (const std::string& name : toolFiles) {
+        before.push_back(ReadWholeFile(tools + "\\" + name));
+        ASSERT_FALSE(before.back().empty()) << name;
+    }
+    const std::string log = folder + "\\fixture.log";
+    const ChildResult result = RunComenrol("/capture:\"" + file + "\"",
+                                           ServerPath(L"fixture_machine.dll"),
+                                           {{"COMENROL_FIXTURE_LOG", log}});
+    EXPECT_TRUE(ExitedWith(result, GetParam().status)) << Printed(result);
+    for (std::size_t index = 0; index < toolFiles.size(); ++index) {
+        EXPECT_EQ(ReadWholeFile(tools + "\\" + toolFiles[index]), before[index]) << toolFiles[index];
+    }
+    if (GetParam().status == 0) {
+        EXPECT_NE(ReadWholeFile(file), "");
+        EXPECT_TRUE(FileExists(log));
+        return;
+    }
+    const std::string line = GetParam().status == 2
+                                 ? "comenrol: '/capture:" + file + "' " + GetParam().reason
+                                 : "comenrol: cannot write '" + file + "': " + GetParam().reason;
+    EXPECT_EQ(result.standardError.substr(0, line.size()), line) << Printed(result);
+    EXPECT_FALSE(FileExists(log)) << "the server was loaded";
+    if (GetParam().status == 2) {
+        const std::string trimmed = file.substr(0, file.size() - 1);
+        EXPECT_FALSE(FileExists(trimmed)) << trimmed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CaptureFileName, testing::ValuesIn(FileNameCases),
+                         [](const testing::TestParamInfo<FileNameCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A file that turns out not to be writable after the server has written is not written, and what
+// it would have left out is not named either.
+TEST_F(CaptureMode, LeavesOutNoLineForAFileThatIsNotWritten) {
+    const std::string missing = File() + "\\no such folder\\keys.manifest";
+    const ChildResult result =
+        RunComenrol("/capture:\"" + missing + "\"", SystemPath(L"jscript.dll"));
+    EXPECT_TRUE(ExitedWith(result, 1));
+    const std::string line = "comenrol: cannot write '" + missing + "': ";
+    EXPECT_EQ(result.standardError.substr(0, line.size()), line) << Printed(result);
+    EXPECT_EQ(result.standardError.find("not in the manifest"), std::string::npos)
+        << Printed(result);
 }
 
 }  // namespace
