@@ -182,7 +182,7 @@ const ModelValue* FindValue(const ModelKey& key, const std::u16string& name) {
     return nullptr;
 }
 
-std::vector<const ModelKey*> WrittenKeys(const CaptureModel& model) {
+std::vector<const ModelKey*> AllKeys(const CaptureModel& model) {
     std::vector<const ModelKey*> keys;
     std::vector<const ModelKey*> pending;
     for (auto root = model.roots.rbegin(); root != model.roots.rend(); ++root) {
@@ -191,11 +191,19 @@ std::vector<const ModelKey*> WrittenKeys(const CaptureModel& model) {
     while (!pending.empty()) {
         const ModelKey* key = pending.back();
         pending.pop_back();
-        if (key->role != KeyRole::Section) {
-            keys.push_back(key);
-        }
+        keys.push_back(key);
         for (auto subkey = key->subkeys.rbegin(); subkey != key->subkeys.rend(); ++subkey) {
             pending.push_back(&*subkey);
+        }
+    }
+    return keys;
+}
+
+std::vector<const ModelKey*> WrittenKeys(const CaptureModel& model) {
+    std::vector<const ModelKey*> keys;
+    for (const ModelKey* key : AllKeys(model)) {
+        if (key->role != KeyRole::Section) {
+            keys.push_back(key);
         }
     }
     return keys;

@@ -83,6 +83,8 @@ CaptureModel BuildCaptureModel(const std::vector<WrittenSection>& sections,
 const ModelKey* FindKey(const ModelKey& key, const std::u16string& path);
 const ModelValue* FindValue(const ModelKey& key, const std::u16string& name);
 
-// Every key of the model that the server wrote, roots and section keys left out, in the order
-// a walk meets them, a key before its subkeys.
+// Every key of the model, section keys included, in the order a walk meets them, a key before
+// its subkeys.
+std::vector<const ModelKey*> AllKeys(const CaptureModel& model);
+// The same without the section keys: those the server wrote.
 std::vector<const ModelKey*> WrittenKeys(const CaptureModel& model);

@@ -34,13 +34,7 @@ bool RegFileCanHoldName(const std::u16string& name) {
 
 std::optional<RegFileRefusal> FirstRefusal(const CaptureModel& model) {
     using Reason = RegFileRefusal::Reason;
-    std::vector<const ModelKey*> pending;
-    for (auto root = model.roots.rbegin(); root != model.roots.rend(); ++root) {
-        pending.push_back(&*root);
-    }
-    while (!pending.empty()) {
-        const ModelKey* key = pending.back();
-        pending.pop_back();
+    for (const ModelKey* key : AllKeys(model)) {
         // A section's own key, which stood in for a root, is refused only for a link.
         const bool written = key->role != KeyRole::Section;
         if (written && !RegFileCanHoldName(key->name)) {
@@ -53,9 +47,6 @@ std::optional<RegFileRefusal> FirstRefusal(const CaptureModel& model) {
             if (written && !RegFileCanHoldName(value.name)) {
                 return RegFileRefusal{Reason::ValueName, key->path, value.name};
             }
-        }
-        for (auto subkey = key->subkeys.rbegin(); subkey != key->subkeys.rend(); ++subkey) {
-            pending.push_back(&*subkey);
         }
     }
     return std::nullopt;
