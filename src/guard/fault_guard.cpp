@@ -15,13 +15,9 @@ struct CallInGuard {
 };
 
 void ReceiveBridgedMessage(void* context, const char* message) {
-    try {
-        // what() is in the ANSI code page, as the server's runtime and its C library have it.
-        *static_cast<std::string*>(context) =
-            message ? Utf8FromAnsi(message) : UnknownCppExceptionMessage;
-    } catch (...) {
-        // Out of memory for the text: the fault is still reported, with an empty line.
-    }
+    // what() is in the ANSI code page, as the server's runtime and its C library have it.
+    *static_cast<std::string*>(context) =
+        message ? Utf8FromAnsi(message) : UnknownCppExceptionMessage;
 }
 
 void CallEntryPoint(void* argument) {

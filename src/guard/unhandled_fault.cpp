@@ -5,14 +5,11 @@
 #include "guard/fault_message.h"
 #include "platform/console_stream.h"
 #include "platform/error_stream.h"
-#include "platform/tool_fault.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <new>
 
 namespace {
 
@@ -92,12 +89,10 @@ LONG WINAPI ReportStructuredException(EXCEPTION_POINTERS* exception) {
     ReportUnhandledFault("structured exception", record.ExceptionAddress, message);
 }
 
-void ThrowOutOfMemory() { throw OutOfMemory(__builtin_return_address(0)); }
-
 }  // namespace
 
 void ReportUnhandledFault(const char* kind, const void* address, const char* message) noexcept {
-    StandardOutput().FlushQuietly();
+    StandardOutput().Flush();
     char module[ModuleFileNameCapacity];
     ModuleFileNameAt(reinterpret_cast<std::uintptr_t>(address), module, sizeof module);
     char report[1024];
@@ -109,19 +104,14 @@ void ReportUnhandledFault(const char* kind, const void* address, const char* mes
 
 void InstallUnhandledFaultHandlers() {
     SetUnhandledExceptionFilter(ReportStructuredException);
-    std::set_new_handler(ThrowOutOfMemory);
 }
 
 int RunReportingUnhandledFaults(int (*body)()) {
-    try {
-        int status = body();
-        StandardOutput().Flush();
-        return status;
-    } catch (const ToolFault& fault) {
-        ReportUnhandledFault(fault.Kind(), fault.Address(), fault.what());
-    } catch (const OutOfMemory& fault) {
-        ReportUnhandledFault("out of memory", fault.Address(), fault.what());
-    } catch (const std::exception& fault) {
-        ReportUnhandledFault("C++ exception", nullptr, fault.what());
+    const int status = body();
+    ConsoleTextStream& output = StandardOutput();
+    if (!output.Flush()) {
+        ReportUnhandledFault("output error", output.FailureAddress(),
+                             output.FailureMessage().c_str());
     }
+    return status;
 }

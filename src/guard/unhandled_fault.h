@@ -15,9 +15,10 @@ std::size_t FormatUnhandledFaultReport(char* buffer, std::size_t capacity, const
 [[noreturn]] void ReportUnhandledFault(const char* kind, const void* address,
                                        const char* message) noexcept;
 
-// Routes structured exceptions that no handler takes, and memory exhaustion, to the report.
+// Routes structured exceptions that no handler takes to the report. The C++ runtime's faults,
+// memory exhaustion among them, report where they happen (runtime_faults.cpp).
 void InstallUnhandledFaultHandlers();
 
-// Runs the program's body, then flushes standard output, and gives the body's exit status; a C++
-// fault escaping either goes to the report.
+// Runs the program's body, then flushes standard output, and gives the body's exit status; a
+// write to standard output that failed meanwhile goes to the report instead.
 int RunReportingUnhandledFaults(int (*body)());

@@ -3,7 +3,6 @@
 #include "core/message_inserts.h"
 #include "platform/error_stream.h"
 #include "platform/output_text.h"
-#include "platform/tool_fault.h"
 
 #include <cstring>
 
@@ -19,13 +18,16 @@ void ConsoleTextStream::Open() {
 }
 
 void ConsoleTextStream::WriteLine(const std::string& text) {
+    if (Failed()) {
+        return;
+    }
     if (!opened_) {
         Open();
     }
     if (console_ && !FitsOemCodePage(text.data(), text.size())) {
-        Flush();
-        if (!WriteText(handle_, text.data(), text.size())) {
-            Fail();
+        if (!Flush() || !WriteText(handle_, text.data(), text.size())) {
+            Fail(__builtin_return_address(0));
+            return;
         }
     } else {
         TextPiece piece;
@@ -53,15 +55,20 @@ void ConsoleTextStream::Put(const char* bytes, std::size_t count) {
     }
 }
 
-bool ConsoleTextStream::WriteBuffer() noexcept {
+bool ConsoleTextStream::Flush() {
+    if (failed_) {
+        // Nothing after a failed write, so the output never has a gap in it.
+        used_ = 0;
+        return false;
+    }
     std::size_t written = 0;
     while (written < used_) {
         DWORD done = 0;
         if (!WriteFile(handle_, buffer_ + written, static_cast<DWORD>(used_ - written), &done,
                        nullptr) ||
             done == 0) {
-            // Dropped, so the report's own flush does not retry what already failed.
             used_ = 0;
+            Fail(__builtin_return_address(0));
             return false;
         }
         written += done;
@@ -70,23 +77,22 @@ bool ConsoleTextStream::WriteBuffer() noexcept {
     return true;
 }
 
-void ConsoleTextStream::Flush() {
-    if (!WriteBuffer()) {
-        Fail();
+void ConsoleTextStream::Fail(const void* address) {
+    if (!failed_) {
+        failed_ = true;
+        failureError_ = GetLastError();
+        failureAddress_ = address;
     }
 }
 
-void ConsoleTextStream::Fail() {
-    DWORD error = GetLastError();
+std::string ConsoleTextStream::FailureMessage() const {
     std::string message = "Standard output cannot be written";
-    std::string reason = SystemMessage(error, UnnamedFileInsert);
+    std::string reason = SystemMessage(failureError_, UnnamedFileInsert);
     if (!reason.empty()) {
         message += ": " + reason;
     }
-    throw ToolFault("output error", message, __builtin_return_address(0));
+    return message;
 }
-
-void ConsoleTextStream::FlushQuietly() noexcept { WriteBuffer(); }
 
 ConsoleTextStream& StandardOutput() {
     static ConsoleTextStream stream([] { return GetStdHandle(STD_OUTPUT_HANDLE); });

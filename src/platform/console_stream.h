@@ -8,7 +8,8 @@
 // Standard output as a text stream of lines of UTF-8 text, written by the rule of
 // platform/output_text.h: the handle is taken at the first write, lines end in CR LF, and a
 // character device gets each line at once while a file or pipe gets the 128-byte buffer when it
-// fills and at the end. A write that fails throws a ToolFault.
+// fills and at the end. A write that fails becomes the stream's failure: the lines after it are
+// dropped, and the program's end reports it (guard/unhandled_fault.h).
 class ConsoleTextStream {
 public:
     using HandleSource = HANDLE (*)();
@@ -18,19 +19,21 @@ public:
     ConsoleTextStream& operator=(const ConsoleTextStream&) = delete;
 
     void WriteLine(const std::string& text);
-    void Flush();
-    // Writes what it can without throwing, for the unhandled-fault path.
-    void FlushQuietly() noexcept;
+    // Writes what the buffer holds; false once any write has failed. Allocates nothing, so the
+    // report of memory exhaustion can flush.
+    bool Flush();
+    bool Failed() const { return failed_; }
+    // The report's message for the first write that failed, and where in the tool it was asked.
+    std::string FailureMessage() const;
+    const void* FailureAddress() const { return failureAddress_; }
 
     static constexpr std::size_t BufferSize = 128;
 
 private:
     void Open();
     void Put(const char* bytes, std::size_t count);
-    // Empties the buffer, whether or not all of it could be written.
-    bool WriteBuffer() noexcept;
-    // Throws the ToolFault for the write that has just failed.
-    [[noreturn]] void Fail();
+    // Keeps the failure of the write that has just failed, unless one is kept already.
+    void Fail(const void* address);
 
     HandleSource source_;
     bool opened_ = false;
@@ -39,6 +42,9 @@ private:
     bool console_ = false;
     char buffer_[BufferSize];
     std::size_t used_ = 0;
+    bool failed_ = false;
+    DWORD failureError_ = ERROR_SUCCESS;
+    const void* failureAddress_ = nullptr;
 };
 
 ConsoleTextStream& StandardOutput();

@@ -4,7 +4,6 @@
 #include "guard/startup.h"
 #include "guard/unhandled_fault.h"
 #include "platform/console_stream.h"
-#include "platform/tool_fault.h"
 #include "platform/wide_command_line.h"
 
 #include <cstddef>
@@ -21,15 +20,8 @@ volatile std::size_t hugeSize = 0x7FFFFFFF0000;
 volatile std::size_t hugeSize = 0x7FFFFFF0;
 #endif
 char* volatile hugeBlock = nullptr;
-// Past the end of a string, where substr throws the library's own out_of_range.
+// Past the end of a string, where substr raises the library's own out_of_range.
 volatile std::size_t pastTheEnd = 1;
-
-[[noreturn]] void ThrowPastNoexcept() {
-    throw ToolFault("probe fault", "thrown past noexcept", __builtin_return_address(0));
-}
-
-// A throw that leaves a noexcept function ends the program through std::terminate.
-void EndInNoexcept() noexcept { ThrowPastNoexcept(); }
 
 int Fault() {
     const std::vector<std::string> arguments = CommandLineArguments();
@@ -40,11 +32,15 @@ int Fault() {
     } else if (action == "out-of-memory") {
         hugeBlock = new char[hugeSize];
     } else if (action == "tool-fault") {
-        throw ToolFault("probe fault", "K\xC3\xA4se", __builtin_return_address(0));
+        ReportUnhandledFault("probe fault", __builtin_return_address(0), "K\xC3\xA4se");
     } else if (action == "library-fault") {
         StandardOutput().WriteLine(action.substr(action.size() + pastTheEnd));
-    } else if (action == "terminate") {
-        EndInNoexcept();
+    } else if (action == "output-error") {
+        // What was written stays; the lines after the handle is gone are the failure.
+        StandardOutput().Flush();
+        CloseHandle(GetStdHandle(STD_OUTPUT_HANDLE));
+        StandardOutput().WriteLine("lost");
+        StandardOutput().WriteLine("lost too");
     }
     return 0;
 }

@@ -50,12 +50,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "comenrol: unhandled fault: probe fault at address {address} in module "
                    "'fault_report_probe\\.exe': K.se\r\n"},
         ReportCase{"library-fault",
-                   "comenrol: unhandled fault: C\\+\\+ exception at address {0}: "
-                   "basic_string::substr: __pos \\(which is 14\\) > this->size\\(\\) "
-                   "\\(which is 13\\)\r\n"},
-        ReportCase{"terminate",
-                   "comenrol: unhandled fault: C\\+\\+ exception at address {0}: "
-                   "thrown past noexcept\r\n"}));
+                   "comenrol: unhandled fault: C\\+\\+ library fault at address {address} in "
+                   "module 'fault_report_probe\\.exe': basic_string::substr: __pos \\(which is "
+                   "14\\) > this->size\\(\\) \\(which is 13\\)\r\n"},
+        ReportCase{"output-error",
+                   "comenrol: unhandled fault: output error at address {address} in module "
+                   "'fault_report_probe\\.exe': Standard output cannot be written: [^\r\n]+\r\n"}));
 
 TEST(UnhandledFaultReportText, IsInTheOemCodePage) {
     char oem[] = "K\xE4se";

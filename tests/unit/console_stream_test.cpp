@@ -1,6 +1,5 @@
 #include "platform/console_stream.h"
 
-#include "platform/tool_fault.h"
 #include "platform/unique_handle.h"
 
 #include <gtest/gtest.h>
@@ -162,20 +161,16 @@ TEST(ConsoleTextStreamOnAConsole, WritesALineTheOemCodePageCannotHoldWide) {
     FreeConsole();
 }
 
-TEST_F(ConsoleTextStreamOnAPipe, AFailedWriteIsAFaultOfTheTool) {
+TEST_F(ConsoleTextStreamOnAPipe, AFailedWriteIsKeptWithItsReason) {
     handedOver = readEnd.Get();
     ConsoleTextStream stream(HandOver);
     stream.WriteLine("due");
-    try {
-        stream.Flush();
-        FAIL() << "a write to the read end of a pipe succeeded";
-    } catch (const ToolFault& fault) {
-        EXPECT_STREQ(fault.Kind(), "output error");
-        EXPECT_EQ(std::string(fault.what()).rfind("Standard output cannot be written", 0), 0u)
-            << fault.what();
-    }
-    // The failed bytes are dropped, so the final flush of the fault report does not fail again.
-    EXPECT_NO_THROW(stream.Flush());
+    EXPECT_FALSE(stream.Failed());
+    EXPECT_FALSE(stream.Flush());
+    EXPECT_TRUE(stream.Failed());
+    EXPECT_EQ(stream.FailureMessage().rfind("Standard output cannot be written: ", 0), 0u)
+        << stream.FailureMessage();
+    EXPECT_NE(stream.FailureAddress(), nullptr);
 }
 
 // The NUL device is a character device, as a console is; opened for reading it refuses writes,
@@ -187,16 +182,18 @@ TEST(ConsoleTextStreamOnACharacterDevice, WritesEachLineAsItEnds) {
     ASSERT_EQ(GetFileType(device.Get()), static_cast<DWORD>(FILE_TYPE_CHAR));
     handedOver = device.Get();
     ConsoleTextStream stream(HandOver);
-    EXPECT_THROW(stream.WriteLine("due at once"), ToolFault);
+    stream.WriteLine("due at once");
+    EXPECT_TRUE(stream.Failed());
 }
 
 TEST(ConsoleTextStreamWithoutHandle, FailsWhenTheLineIsDue) {
     handedOver = nullptr;
     ConsoleTextStream stream(HandOver);
     stream.WriteLine("due");
-    EXPECT_THROW(stream.Flush(), ToolFault);
+    EXPECT_FALSE(stream.Failed());
+    EXPECT_FALSE(stream.Flush());
     stream.WriteLine("again");
-    EXPECT_NO_THROW(stream.FlushQuietly());
+    EXPECT_FALSE(stream.Flush());
 }
 
 }  // namespace
