@@ -55,6 +55,10 @@ const CaseRange Ranges[] = {
 }  // namespace
 
 char16_t WindowsUpperCase(char16_t unit) {
+    // Below the first range but a to z nothing changes: most names and paths are ASCII.
+    if (unit < Ranges[1].first) {
+        return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - 0x20) : unit;
+    }
     for (const CaseRange& range : Ranges) {
         if (unit < range.first || unit > range.last) {
             continue;
