@@ -3,8 +3,9 @@
 # measures it), each function and datum in a section of its own for the link to drop what
 # nothing calls, and with the settings of lean_library.h forced in. The C++ runtime's faults,
 # whose own versions would bring in much of the rest, are defined in guard/runtime_faults.cpp.
-# The tool's function-local statics are first reached on its main thread, so their
-# initialisation needs no lock, which would bring in the threads library.
+# The tool's function-local statics are first reached on its main thread (its worker threads
+# call nothing that has one), so their initialisation needs no lock, which would bring in the
+# threads library.
 # No C++ exceptions: the tool's failures travel as values and its faults end in the report where
 # they happen, so neither landing pads nor the unwinder and its threads library are needed (the
 # bridge, which catches a server's exceptions, turns them back on). x86 then needs no unwind

@@ -110,8 +110,9 @@ private:
     std::vector<BYTE> data_;
 };
 
-// Reads the tree below key; with deleting, each key read goes once its subkeys have, key too.
-LSTATUS WalkRegistryTree(HKEY key, RegistryTree& tree, bool deleting) {
+// Reads the tree below key, at most depthLimit levels of keys; with deleting, each key read goes
+// once its subkeys have, key too.
+LSTATUS WalkRegistryTree(HKEY key, RegistryTree& tree, bool deleting, std::size_t depthLimit) {
     // The keys on the way down, each open with the names of its subkeys still to be read. A key
     // is finished before its next sibling is added to its parent, so that no pointer into a
     // parent's subkeys moves while it is in use.
@@ -152,7 +153,7 @@ LSTATUS WalkRegistryTree(HKEY key, RegistryTree& tree, bool deleting) {
         if (status != ERROR_SUCCESS) {
             return status;
         }
-        if (levels.size() == RegistryDepthLimit) {
+        if (levels.size() == depthLimit) {
             return ERROR_BADKEY;
         }
         level.tree->subkeys.push_back({Utf16FromWide(name), {}, {}});
@@ -167,11 +168,120 @@ LSTATUS WalkRegistryTree(HKEY key, RegistryTree& tree, bool deleting) {
     return ERROR_SUCCESS;
 }
 
+// A key below a subkey of the key taken, taken whole by one job.
+struct SubtreeJob {
+    HKEY parent;
+    const std::wstring* name;
+    RegistryTree* tree;
+    LSTATUS status = ERROR_SUCCESS;
+    bool denied = false;
+};
+
+void TakeSubtree(void* jobs, std::size_t index) {
+    SubtreeJob& job = (*static_cast<std::vector<SubtreeJob>*>(jobs))[index];
+    OwnedRegistryKey key;
+    job.status = OpenSubkey(job.parent, job.name->c_str(), KEY_READ | DELETE, key);
+    if (job.status == ERROR_ACCESS_DENIED) {
+        job.denied = true;
+        job.status = ERROR_SUCCESS;
+        return;
+    }
+    if (job.status == ERROR_SUCCESS) {
+        job.tree->name = Utf16FromWide(*job.name);
+        job.status = WalkRegistryTree(key.Get(), *job.tree, true, RegistryDepthLimit - 2);
+    }
+}
+
+// A subkey of the key taken: open until its own subkeys, which are the jobs, have gone.
+struct TakenSubkey {
+    OwnedRegistryKey key;
+    std::vector<std::wstring> subkeyNames;
+    bool denied = false;
+};
+
+// The key and its subkeys, read here, and the jobs for what lies below those.
+LSTATUS ReadTopOfTree(HKEY key, RegistryTree& tree, std::vector<TakenSubkey>& subkeys,
+                      std::vector<SubtreeJob>& jobs) {
+    KeyReader reader;
+    std::vector<std::wstring> names;
+    if (const LSTATUS status = reader.Read(key, tree, names); status != ERROR_SUCCESS) {
+        return status;
+    }
+    subkeys.resize(names.size());
+    tree.subkeys.resize(names.size());
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        TakenSubkey& subkey = subkeys[index];
+        RegistryTree& subtree = tree.subkeys[index];
+        LSTATUS status = OpenSubkey(key, names[index].c_str(), KEY_READ | DELETE, subkey.key);
+        if (status == ERROR_ACCESS_DENIED) {
+            subkey.denied = true;
+            continue;
+        }
+        if (status == ERROR_SUCCESS) {
+            subtree.name = Utf16FromWide(names[index]);
+            status = reader.Read(subkey.key.Get(), subtree, subkey.subkeyNames);
+        }
+        if (status != ERROR_SUCCESS) {
+            return status;
+        }
+        subtree.subkeys.resize(subkey.subkeyNames.size());
+        for (std::size_t below = 0; below < subkey.subkeyNames.size(); ++below) {
+            jobs.push_back({subkey.key.Get(), &subkey.subkeyNames[below], &subtree.subkeys[below]});
+        }
+    }
+    return ERROR_SUCCESS;
+}
+
+// Drops the entries of subtrees that could not be opened, keeping the others in their order.
+template <typename Denied>
+void DropDenied(std::vector<RegistryTree>& subtrees, Denied denied) {
+    std::size_t kept = 0;
+    for (std::size_t index = 0; index < subtrees.size(); ++index) {
+        if (denied(index)) {
+            continue;
+        }
+        if (kept != index) {
+            subtrees[kept] = std::move(subtrees[index]);
+        }
+        ++kept;
+    }
+    subtrees.resize(kept);
+}
+
 }  // namespace
 
-LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree) { return WalkRegistryTree(key, tree, false); }
+LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree) {
+    return WalkRegistryTree(key, tree, false, RegistryDepthLimit);
+}
 
-LSTATUS TakeRegistryTree(HKEY key, RegistryTree& tree) { return WalkRegistryTree(key, tree, true); }
+LSTATUS TakeRegistryTree(HKEY key, RegistryTree& tree, WorkerThreads& workers) {
+    std::vector<TakenSubkey> subkeys;
+    std::vector<SubtreeJob> jobs;
+    if (const LSTATUS status = ReadTopOfTree(key, tree, subkeys, jobs); status != ERROR_SUCCESS) {
+        return status;
+    }
+    workers.RunEach(jobs.size(), TakeSubtree, &jobs);
+    std::size_t job = 0;
+    for (std::size_t index = 0; index < subkeys.size(); ++index) {
+        const std::size_t first = job;
+        job += subkeys[index].subkeyNames.size();
+        for (std::size_t each = first; each < job; ++each) {
+            if (jobs[each].status != ERROR_SUCCESS) {
+                return jobs[each].status;
+            }
+        }
+        DropDenied(tree.subkeys[index].subkeys,
+                   [&](std::size_t below) { return jobs[first + below].denied; });
+        // A key that cannot go yet, one with a subkey this user may not read, is left to the
+        // deletion of the whole scratch key.
+        if (!subkeys[index].denied) {
+            DeleteOpenKey(subkeys[index].key.Get());
+        }
+    }
+    DropDenied(tree.subkeys, [&](std::size_t index) { return subkeys[index].denied; });
+    DeleteOpenKey(key);
+    return ERROR_SUCCESS;
+}
 
 LSTATUS WriteRegistryTree(HKEY key, const RegistryTree& tree) {
     // The keys on the way down, each open with the index of its next subtree; a link is left out.

@@ -30,6 +30,10 @@ const PredefinedKeyTarget PredefinedKeys[] = {
 };
 constexpr std::size_t RootCount = sizeof PredefinedKeys / sizeof PredefinedKeys[0];
 
+// Beside the main thread: four calls to the wine server waiting at once take about a third of
+// the time one after the other do; more gain little.
+constexpr unsigned ReadingWorkers = 3;
+
 template <typename Text>
 Text NameOf(const PredefinedKeyTarget& key) {
     return Text(key.name, key.name + std::strlen(key.name));
@@ -92,7 +96,11 @@ CapturedServer ServerOf(const std::wstring& file, const std::string& captureFile
 
 RegistryCapture::RegistryCapture(std::string file, std::string library, bool perUser,
                                  ServerEndedProcess report)
-    : file_(std::move(file)), library_(std::move(library)), perUser_(perUser), report_(report) {}
+    : file_(std::move(file)),
+      library_(std::move(library)),
+      perUser_(perUser),
+      report_(report),
+      workers_(WorkerThreads::Start(ReadingWorkers)) {}
 
 RegistrationResult RegistryCapture::Around(const CallSpan& span, const EntryPointCalls& calls) {
     const ScratchKey scratch;
@@ -117,7 +125,7 @@ RegistrationResult RegistryCapture::Around(const CallSpan& span, const EntryPoin
     }
     RegistryTree written[RootCount];
     for (std::size_t index = 0; index < RootCount; ++index) {
-        if (const LSTATUS status = TakeRegistryTree(standIns[index].Get(), written[index]);
+        if (const LSTATUS status = TakeRegistryTree(standIns[index].Get(), written[index], workers_);
             status != ERROR_SUCCESS) {
             return ToolFailure(CannotLine("read what the server wrote", status), std::move(result));
         }

@@ -6,6 +6,7 @@
 // is left as it was.
 
 #include "modes/run_containment.h"
+#include "platform/worker_threads.h"
 #include "registration/server_registration.h"
 
 #include <string>
@@ -13,7 +14,8 @@
 class RegistryCapture : public CallSurroundings {
 public:
     // perUser: what the file holds is what /user keeps (core/per_user_split.h), and the rest is
-    // named and left out.
+    // named and left out. Made before the server is loaded, so that the threads that read what it
+    // wrote are started before it is (platform/worker_threads.h).
     RegistryCapture(std::string file, std::string library, bool perUser,
                     ServerEndedProcess report);
 
@@ -25,4 +27,5 @@ private:
     std::string library_;
     bool perUser_;
     ServerEndedProcess report_;
+    WorkerThreads& workers_;
 };

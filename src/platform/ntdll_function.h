@@ -16,8 +16,12 @@ Function NtdllFunction(const char* name) {
 
 using NtStatus = LONG;
 
+// Looked up before main, so that threads beside the main one may convert too.
+inline const auto ntStatusToError =
+    NtdllFunction<ULONG(WINAPI*)(NtStatus)>("RtlNtStatusToDosError");
+
 // The Win32 error of an NTSTATUS, or ERROR_GEN_FAILURE when ntdll cannot say.
 inline LSTATUS ErrorOfNtStatus(NtStatus status) {
-    static const auto toError = NtdllFunction<ULONG(WINAPI*)(NtStatus)>("RtlNtStatusToDosError");
-    return toError != nullptr ? static_cast<LSTATUS>(toError(status)) : ERROR_GEN_FAILURE;
+    return ntStatusToError != nullptr ? static_cast<LSTATUS>(ntStatusToError(status))
+                                      : ERROR_GEN_FAILURE;
 }

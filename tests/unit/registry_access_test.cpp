@@ -1,5 +1,6 @@
 #include "modes/registry_access.h"
 #include "platform/owned_registry_key.h"
+#include "platform/worker_threads.h"
 #include "registry_links.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,49 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace {
+
+WorkerThreads& Workers() {
+    static WorkerThreads& workers = WorkerThreads::Start(3);
+    return workers;
+}
+
+RegistryTree Key(const char16_t* name, std::vector<RegistryValueData> values,
+                 std::vector<RegistryTree> subkeys = {}) {
+    return RegistryTree{name, std::move(values), std::move(subkeys)};
+}
+
+RegistryValueData Text(const char16_t* name, const char* data) {
+    const std::string bytes(data);
+    std::vector<std::uint8_t> units;
+    for (char byte : bytes) {
+        units.push_back(static_cast<std::uint8_t>(byte));
+        units.push_back(0);
+    }
+    units.push_back(0);
+    units.push_back(0);
+    return RegistryValueData{name, RegString, units};
+}
+
+// Names, values and subkeys in their order, and links.
+void ExpectSameTree(const RegistryTree& actual, const RegistryTree& expected,
+                    const std::string& path) {
+    EXPECT_TRUE(actual.name == expected.name) << path;
+    EXPECT_EQ(actual.link, expected.link) << path;
+    ASSERT_EQ(actual.values.size(), expected.values.size()) << path;
+    for (std::size_t index = 0; index < actual.values.size(); ++index) {
+        EXPECT_TRUE(actual.values[index].name == expected.values[index].name) << path;
+        EXPECT_EQ(actual.values[index].type, expected.values[index].type) << path;
+        EXPECT_EQ(actual.values[index].data, expected.values[index].data) << path;
+    }
+    ASSERT_EQ(actual.subkeys.size(), expected.subkeys.size()) << path;
+    for (std::size_t index = 0; index < actual.subkeys.size(); ++index) {
+        ExpectSameTree(actual.subkeys[index], expected.subkeys[index],
+                       path + "\\" + std::to_string(index));
+    }
+}
 
 // A key of the test's with a link in it to a key outside, which holds a value, and a link to
 // its own parent, a cycle.
@@ -77,6 +119,20 @@ TEST_F(RegistryLinks, AreReadAsLinksWithoutFollowingThem) {
     EXPECT_TRUE(toTarget->values.empty());
 }
 
+TEST_F(RegistryLinks, AreTakenAsLinksAndTheirTargetsStay) {
+    RegistryTree read;
+    ASSERT_EQ(ReadRegistryTree(key_.Get(), read), ERROR_SUCCESS);
+    RegistryTree taken;
+    ASSERT_EQ(TakeRegistryTree(key_.Get(), taken, Workers()), ERROR_SUCCESS);
+    ExpectSameTree(taken, read, "");
+    key_ = OwnedRegistryKey();
+    plain_ = OwnedRegistryKey();
+    OwnedRegistryKey gone;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, name_.c_str(), REG_OPTION_OPEN_LINK, KEY_READ,
+                            gone.Receive()),
+              ERROR_FILE_NOT_FOUND);
+}
+
 TEST_F(RegistryLinks, AreDeletedAsLinksAndTheirTargetsStay) {
     ASSERT_EQ(DeleteRegistryTree(HKEY_CURRENT_USER, name_), ERROR_SUCCESS);
     OwnedRegistryKey gone;
@@ -99,6 +155,40 @@ TEST_F(RegistryLinks, AreLeftOutOfATreeWrittenIntoAnotherKey) {
     ASSERT_EQ(copied.subkeys.size(), 1u);
     EXPECT_EQ(copied.subkeys[0].name, u"Plain");
     EXPECT_TRUE(copied.subkeys[0].subkeys.empty());
+}
+
+// Taken by several threads at once, the tree comes back in the registry's order, whatever
+// depth its keys are at, and every key is gone.
+TEST(RegistryTake, GivesTheTreeInItsOrderAndLeavesNothing) {
+    const RegistryTree written = Key(u"", {Text(u"", "top")}, {
+        Key(u"Alone", {}),
+        Key(u"CLSID", {}, {
+            Key(u"{1}", {Text(u"", "one"), Text(u"AppID", "{9}")}, {
+                Key(u"InprocServer32", {Text(u"", "a.dll"), Text(u"ThreadingModel", "Both")}),
+                Key(u"ProgID", {Text(u"", "A.One.1")}),
+                Key(u"Implemented Categories", {}, {Key(u"{7}", {}, {Key(u"deep", {})})})}),
+            Key(u"{2}", {Text(u"", "two")}),
+            Key(u"{3}", {})}),
+        Key(u"A.One", {Text(u"", "One")}, {Key(u"CLSID", {Text(u"", "{1}")})}),
+    });
+    const std::wstring name =
+        L"Software\\ComenrolUnitTest take " + std::to_wstring(GetCurrentProcessId());
+    OwnedRegistryKey key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, key.Receive(), nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(WriteRegistryTree(key.Get(), written), ERROR_SUCCESS);
+    RegistryTree expected;
+    ASSERT_EQ(ReadRegistryTree(key.Get(), expected), ERROR_SUCCESS);
+    ASSERT_EQ(expected.subkeys.size(), 3u);
+    RegistryTree taken;
+    ASSERT_EQ(TakeRegistryTree(key.Get(), taken, Workers()), ERROR_SUCCESS);
+    ExpectSameTree(taken, expected, "");
+    key = OwnedRegistryKey();
+    OwnedRegistryKey gone;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, KEY_READ, gone.Receive()),
+              ERROR_FILE_NOT_FOUND);
+    DeleteRegistryTree(HKEY_CURRENT_USER, name);
 }
 
 // Deeper than Windows lets keys nest, which Wine allows: the walks stop at the limit instead of
@@ -124,6 +214,8 @@ TEST(RegistryDepth, ReadingStopsAtTheRegistrysLimitAndDeletingGoesToTheBottom) {
     }
     RegistryTree tree;
     EXPECT_EQ(ReadRegistryTree(top.Get(), tree), ERROR_BADKEY);
+    RegistryTree taken;
+    EXPECT_EQ(TakeRegistryTree(top.Get(), taken, Workers()), ERROR_BADKEY);
     top = OwnedRegistryKey();
     EXPECT_EQ(DeleteRegistryTree(HKEY_CURRENT_USER, name), ERROR_SUCCESS);
     OwnedRegistryKey gone;
