@@ -10,9 +10,11 @@
 # they happen, so neither landing pads nor the unwinder and its threads library are needed (the
 # bridge, which catches a server's exceptions, turns them back on). x86 then needs no unwind
 # tables either: its structured exceptions go by the FS:[0] chain. On x64 they stay, since Windows
-# finds every handler through them, the guard's and the unhandled-fault filter's included.
+# finds every handler through them, the guard's and the unhandled-fault filter's included. Nor
+# run-time type information, which nothing asks for without exceptions.
 add_compile_options(
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions>
+    $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>
     $<$<NOT:$<BOOL:${COMENROL_X64}>>:-fno-asynchronous-unwind-tables>
     $<$<AND:$<CONFIG:Release>,$<COMPILE_LANGUAGE:CXX>>:-Os>
     $<$<CONFIG:Release>:-ffunction-sections>

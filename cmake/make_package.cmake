@@ -58,8 +58,10 @@ function(run)
 endfunction()
 
 find_program(zip_command zip)
-if(NOT zip_command)
-    message(FATAL_ERROR "the package needs Info-ZIP's zip (scripts/setup installs it)")
+find_program(advzip_command advzip)
+if(NOT zip_command OR NOT advzip_command)
+    message(FATAL_ERROR
+        "the package needs Info-ZIP's zip and advancecomp's advzip (scripts/setup installs them)")
 endif()
 package_time(time)
 
@@ -81,5 +83,8 @@ run(IN "${stage}" COMMAND touch -d "@${time}" -- ${entries})
 # A ZIP's times are in the local time of whoever makes it; the package's are in UTC.
 set(ENV{TZ} UTC)
 run(IN "${stage}" INPUT "${entry_list}" COMMAND "${zip_command}" -q -X -D -9 "${package}" -@)
+# Every entry deflated again by zopfli's search, about 4 % smaller: still plain deflate, which
+# every unzip reads, and the same bytes for the same input. Names, times and order stay.
+run(IN "${OUTPUT_DIR}" COMMAND "${advzip_command}" -q -z -4 "${package}")
 
 file(REMOVE_RECURSE "${stage}" "${entry_list}")
