@@ -12,7 +12,7 @@ WorkerThreads::WorkerThreads(unsigned count)
     }
     for (unsigned index = 0; index < count; ++index) {
         // A small stack: a job walks with a heap of its own, not by recursion.
-        UniqueHandle thread(CreateThread(nullptr, 64 * 1024, Work, this,
+        UniqueHandle thread(CreateThread(nullptr, 256 * 1024, Work, this,
                                          STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
         if (!thread.Valid()) {
             break;
