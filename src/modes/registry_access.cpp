@@ -194,36 +194,50 @@ void TakeSubtree(void* jobs, std::size_t index) {
 
 // A subkey of the key taken: open until its own subkeys, which are the jobs, have gone.
 struct TakenSubkey {
+    HKEY parent;
+    std::wstring name;
+    RegistryTree* tree;
     OwnedRegistryKey key;
     std::vector<std::wstring> subkeyNames;
+    LSTATUS status = ERROR_SUCCESS;
     bool denied = false;
 };
 
-// The key and its subkeys, read here, and the jobs for what lies below those.
+void ReadSubkey(void* subkeys, std::size_t index) {
+    TakenSubkey& subkey = (*static_cast<std::vector<TakenSubkey>*>(subkeys))[index];
+    subkey.status = OpenSubkey(subkey.parent, subkey.name.c_str(), KEY_READ | DELETE, subkey.key);
+    if (subkey.status == ERROR_ACCESS_DENIED) {
+        subkey.denied = true;
+        subkey.status = ERROR_SUCCESS;
+        return;
+    }
+    if (subkey.status == ERROR_SUCCESS) {
+        subkey.tree->name = Utf16FromWide(subkey.name);
+        KeyReader reader;
+        subkey.status = reader.Read(subkey.key.Get(), *subkey.tree, subkey.subkeyNames);
+    }
+}
+
+// The key, read here, and its subkeys, read by the workers, then the jobs for what lies below
+// those.
 LSTATUS ReadTopOfTree(HKEY key, RegistryTree& tree, std::vector<TakenSubkey>& subkeys,
-                      std::vector<SubtreeJob>& jobs) {
+                      std::vector<SubtreeJob>& jobs, WorkerThreads& workers) {
     KeyReader reader;
     std::vector<std::wstring> names;
     if (const LSTATUS status = reader.Read(key, tree, names); status != ERROR_SUCCESS) {
         return status;
     }
-    subkeys.resize(names.size());
     tree.subkeys.resize(names.size());
     for (std::size_t index = 0; index < names.size(); ++index) {
+        subkeys.push_back({key, std::move(names[index]), &tree.subkeys[index], {}, {}});
+    }
+    workers.RunEach(subkeys.size(), ReadSubkey, &subkeys);
+    for (std::size_t index = 0; index < subkeys.size(); ++index) {
         TakenSubkey& subkey = subkeys[index];
+        if (subkey.status != ERROR_SUCCESS) {
+            return subkey.status;
+        }
         RegistryTree& subtree = tree.subkeys[index];
-        LSTATUS status = OpenSubkey(key, names[index].c_str(), KEY_READ | DELETE, subkey.key);
-        if (status == ERROR_ACCESS_DENIED) {
-            subkey.denied = true;
-            continue;
-        }
-        if (status == ERROR_SUCCESS) {
-            subtree.name = Utf16FromWide(names[index]);
-            status = reader.Read(subkey.key.Get(), subtree, subkey.subkeyNames);
-        }
-        if (status != ERROR_SUCCESS) {
-            return status;
-        }
         subtree.subkeys.resize(subkey.subkeyNames.size());
         for (std::size_t below = 0; below < subkey.subkeyNames.size(); ++below) {
             jobs.push_back({subkey.key.Get(), &subkey.subkeyNames[below], &subtree.subkeys[below]});
@@ -257,7 +271,8 @@ LSTATUS ReadRegistryTree(HKEY key, RegistryTree& tree) {
 LSTATUS TakeRegistryTree(HKEY key, RegistryTree& tree, WorkerThreads& workers) {
     std::vector<TakenSubkey> subkeys;
     std::vector<SubtreeJob> jobs;
-    if (const LSTATUS status = ReadTopOfTree(key, tree, subkeys, jobs); status != ERROR_SUCCESS) {
+    if (const LSTATUS status = ReadTopOfTree(key, tree, subkeys, jobs, workers);
+        status != ERROR_SUCCESS) {
         return status;
     }
     workers.RunEach(jobs.size(), TakeSubtree, &jobs);
