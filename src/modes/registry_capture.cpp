@@ -125,7 +125,8 @@ RegistrationResult RegistryCapture::Around(const CallSpan& span, const EntryPoin
     }
     RegistryTree written[RootCount];
     for (std::size_t index = 0; index < RootCount; ++index) {
-        if (const LSTATUS status = TakeRegistryTree(standIns[index].Get(), written[index], workers_);
+        if (const LSTATUS status =
+                TakeRegistryTree(standIns[index].Get(), written[index], workers_);
             status != ERROR_SUCCESS) {
             return ToolFailure(CannotLine("read what the server wrote", status), std::move(result));
         }

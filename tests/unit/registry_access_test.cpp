@@ -2,6 +2,7 @@
 #include "platform/owned_registry_key.h"
 #include "platform/worker_threads.h"
 #include "registry_links.h"
+#include "registry_value_data.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,16 @@ RegistryTree Key(const char16_t* name, std::vector<RegistryValueData> values,
     return RegistryTree{name, std::move(values), std::move(subkeys)};
 }
 
-RegistryValueData Text(const char16_t* name, const char* data) {
-    const std::string bytes(data);
-    std::vector<std::uint8_t> units;
-    for (char byte : bytes) {
-        units.push_back(static_cast<std::uint8_t>(byte));
-        units.push_back(0);
-    }
-    units.push_back(0);
-    units.push_back(0);
-    return RegistryValueData{name, RegString, units};
+RegistryValueData Text(const char16_t* name, const std::u16string& text) {
+    return RegistryValueData{name, RegString, Utf16Data(text + u'\0')};
+}
+
+// A key of the test's own below HKEY_CURRENT_USER\Software, named for this process.
+LSTATUS CreateTestKey(const wchar_t* purpose, std::wstring& name, OwnedRegistryKey& key) {
+    name = std::wstring(L"Software\\ComenrolUnitTest ") + purpose + L" " +
+           std::to_wstring(GetCurrentProcessId());
+    return RegCreateKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                           key.Receive(), nullptr);
 }
 
 // Names, values and subkeys in their order, and links.
@@ -160,23 +161,20 @@ TEST_F(RegistryLinks, AreLeftOutOfATreeWrittenIntoAnotherKey) {
 // Taken by several threads at once, the tree comes back in the registry's order, whatever
 // depth its keys are at, and every key is gone.
 TEST(RegistryTake, GivesTheTreeInItsOrderAndLeavesNothing) {
-    const RegistryTree written = Key(u"", {Text(u"", "top")}, {
+    const RegistryTree written = Key(u"", {Text(u"", u"top")}, {
         Key(u"Alone", {}),
         Key(u"CLSID", {}, {
-            Key(u"{1}", {Text(u"", "one"), Text(u"AppID", "{9}")}, {
-                Key(u"InprocServer32", {Text(u"", "a.dll"), Text(u"ThreadingModel", "Both")}),
-                Key(u"ProgID", {Text(u"", "A.One.1")}),
+            Key(u"{1}", {Text(u"", u"one"), Text(u"AppID", u"{9}")}, {
+                Key(u"InprocServer32", {Text(u"", u"a.dll"), Text(u"ThreadingModel", u"Both")}),
+                Key(u"ProgID", {Text(u"", u"A.One.1")}),
                 Key(u"Implemented Categories", {}, {Key(u"{7}", {}, {Key(u"deep", {})})})}),
-            Key(u"{2}", {Text(u"", "two")}),
+            Key(u"{2}", {Text(u"", u"two")}),
             Key(u"{3}", {})}),
-        Key(u"A.One", {Text(u"", "One")}, {Key(u"CLSID", {Text(u"", "{1}")})}),
+        Key(u"A.One", {Text(u"", u"One")}, {Key(u"CLSID", {Text(u"", u"{1}")})}),
     });
-    const std::wstring name =
-        L"Software\\ComenrolUnitTest take " + std::to_wstring(GetCurrentProcessId());
+    std::wstring name;
     OwnedRegistryKey key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, key.Receive(), nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(CreateTestKey(L"take", name, key), ERROR_SUCCESS);
     ASSERT_EQ(WriteRegistryTree(key.Get(), written), ERROR_SUCCESS);
     RegistryTree expected;
     ASSERT_EQ(ReadRegistryTree(key.Get(), expected), ERROR_SUCCESS);
@@ -194,12 +192,9 @@ TEST(RegistryTake, GivesTheTreeInItsOrderAndLeavesNothing) {
 // Deeper than Windows lets keys nest, which Wine allows: the walks stop at the limit instead of
 // running out of stack, and the deletion still removes the whole tree.
 TEST(RegistryDepth, ReadingStopsAtTheRegistrysLimitAndDeletingGoesToTheBottom) {
-    const std::wstring name =
-        L"Software\\ComenrolUnitTest depth " + std::to_wstring(GetCurrentProcessId());
+    std::wstring name;
     OwnedRegistryKey top;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, top.Receive(), nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(CreateTestKey(L"depth", name, top), ERROR_SUCCESS);
     {
         OwnedRegistryKey key;
         HKEY parent = top.Get();
